@@ -1,0 +1,49 @@
+import { describe, expect, it } from "vitest";
+import type { RunRequest } from "./protocol";
+import { RoutingWorkerClient, unavailableBackend, type Backend, type WorkerClientEvents } from "./worker-client";
+
+function recordingBackend(log: RunRequest[], terminated: string[], name: string) {
+  return (_events: WorkerClientEvents): Backend => ({
+    post: (request) => log.push(request),
+    terminate: () => terminated.push(name),
+  });
+}
+
+describe("RoutingWorkerClient", () => {
+  it("gives each backend the latest text the first time it needs it", () => {
+    const web: RunRequest[] = [];
+    const native: RunRequest[] = [];
+    const terminated: string[] = [];
+    const none = { message: () => {}, error: () => {} };
+    const client = new RoutingWorkerClient(
+      none,
+      recordingBackend(web, terminated, "web"),
+      recordingBackend(native, terminated, "native"),
+    );
+    client.post({ id: 1, flavor: "javascript", source: "a", flags: "", text: "one" });
+    client.post({ id: 2, flavor: "pcre2", source: "a", flags: "" });
+    client.post({ id: 3, flavor: "pcre2", source: "b", flags: "" });
+    client.post({ id: 4, flavor: "javascript", source: "a", flags: "", text: "two" });
+    client.post({ id: 5, flavor: "pcre2", source: "a", flags: "" });
+    expect(web.map((r) => r.text)).toEqual(["one", "two"]);
+    expect(native.map((r) => r.text)).toEqual(["one", undefined, "two"]);
+    client.terminate();
+    expect(terminated.sort()).toEqual(["native", "web"]);
+  });
+
+  it("answers a flavor without a native engine honestly, and not after terminate", async () => {
+    const messages: unknown[] = [];
+    const client = new RoutingWorkerClient(
+      { message: (m) => messages.push(m), error: () => {} },
+      recordingBackend([], [], "web"),
+      unavailableBackend((flavor) => (flavor === "pcre2" ? "PCRE2" : flavor)),
+    );
+    client.post({ id: 7, flavor: "pcre2", source: "a", flags: "", text: "" });
+    await Promise.resolve();
+    expect(messages).toEqual([{ id: 7, ok: false, error: "The PCRE2 engine isn’t available yet." }]);
+    client.post({ id: 8, flavor: "pcre2", source: "a", flags: "" });
+    client.terminate();
+    await Promise.resolve();
+    expect(messages).toHaveLength(1);
+  });
+});

@@ -1,0 +1,123 @@
+import { describe, expect, it } from "vitest";
+import type { RunResult } from "../run/protocol";
+import { FakeTimers, fakeWorkers } from "../testing/fakes";
+import { type PlannedRun, RunLoop, type RunSink } from "./run-loop";
+
+function setUp() {
+  const timers = new FakeTimers();
+  const { workers, make } = fakeWorkers();
+  const events: string[] = [];
+  const answers: RunResult[] = [];
+  const sink: RunSink = {
+    loading: (label) => events.push(`loading ${label}`),
+    answered: (result) => answers.push(result),
+    stopped: (message) => events.push(`stopped ${message}`),
+  };
+  const loop = new RunLoop({ makeClient: make, timers, labelOf: (f) => f.toUpperCase(), sink });
+  return { loop, timers, workers, events, answers };
+}
+
+const plan = (source: string): PlannedRun => ({ flavor: "javascript", source, flags: "g" });
+const ok = (id: number): RunResult => ({ id, ok: true, matches: [], truncated: false, elapsed: 1 });
+
+describe("RunLoop", () => {
+  it("posts the first of three quick edits and keeps only the third waiting", () => {
+    const { loop, workers, answers } = setUp();
+    const text = { toString: () => "foo" };
+    loop.schedule(plan("a"), text);
+    loop.schedule(plan("ab"), text);
+    loop.schedule(plan("abc"), text);
+    expect(workers[0].posted.map((r) => r.source)).toEqual(["a"]);
+    expect(loop.waitingId).toBe(3);
+
+    workers[0].answer(ok(1));
+    expect(answers).toEqual([]);
+    expect(workers[0].posted.map((r) => r.source)).toEqual(["a", "abc"]);
+    expect(loop.inFlightId).toBe(3);
+
+    workers[0].answer(ok(3));
+    expect(answers.map((a) => a.id)).toEqual([3]);
+    expect(loop.inFlightId).toBeNull();
+  });
+
+  it("sends the text only when the document changed", () => {
+    const { loop, workers } = setUp();
+    const first = { toString: () => "one" };
+    loop.schedule(plan("a"), first);
+    workers[0].answer(ok(1));
+    loop.schedule(plan("b"), first);
+    workers[0].answer(ok(2));
+    const second = { toString: () => "two" };
+    loop.schedule(plan("b"), second);
+    expect(workers[0].posted.map((r) => r.text)).toEqual(["one", undefined, "two"]);
+  });
+
+  it("drops an answer that is not for the latest run", () => {
+    const { loop, workers, answers } = setUp();
+    const text = { toString: () => "" };
+    loop.schedule(plan("a"), text);
+    loop.schedule(null, text); // the pattern was emptied meanwhile
+    workers[0].answer(ok(1));
+    expect(answers).toEqual([]);
+  });
+
+  it("stops a slow run after 2 s, and the next run goes to a fresh worker with the text", () => {
+    const { loop, timers, workers, events, answers } = setUp();
+    const text = { toString: () => "aaab" };
+    loop.schedule(plan("(a+)+$"), text);
+    timers.advance(1_999);
+    expect(events).toEqual([]);
+    timers.advance(1);
+    expect(events).toEqual(["stopped Stopped after 2 s. The pattern may be backtracking catastrophically."]);
+    expect(workers[0].terminated).toBe(true);
+
+    loop.schedule(plan("a"), text);
+    expect(workers).toHaveLength(2);
+    expect(workers[1].posted[0].text).toBe("aaab");
+    workers[1].answer(ok(2));
+    expect(answers.map((a) => a.id)).toEqual([2]);
+  });
+
+  it("posts the waiting request instead of reporting a time-out", () => {
+    const { loop, timers, workers, events } = setUp();
+    const text = { toString: () => "x" };
+    loop.schedule(plan("slow"), text);
+    loop.schedule(plan("next"), text);
+    timers.advance(2_000);
+    expect(events).toEqual([]);
+    expect(workers[1].posted.map((r) => [r.source, r.text])).toEqual([["next", "x"]]);
+  });
+
+  it("waits up to two minutes while an engine loads, then says so", () => {
+    const { loop, timers, workers, events } = setUp();
+    loop.schedule({ flavor: "pcre2", source: "a", flags: "g" }, { toString: () => "" });
+    workers[0].answer({ id: 1, loading: "pcre2" });
+    expect(events).toEqual(["loading PCRE2"]);
+    timers.advance(119_999);
+    expect(events).toHaveLength(1);
+    timers.advance(1);
+    expect(events[1]).toBe(
+      "stopped The PCRE2 engine didn’t load within 2 minutes. Try again, or restart Quilvex.",
+    );
+  });
+
+  it("gives the run its 2 s again once the engine has loaded", () => {
+    const { loop, timers, workers, events, answers } = setUp();
+    loop.schedule({ flavor: "pcre2", source: "a", flags: "g" }, { toString: () => "" });
+    timers.advance(1_500);
+    workers[0].answer({ id: 1, loading: "pcre2" });
+    timers.advance(60_000);
+    workers[0].answer({ id: 1, loaded: true });
+    timers.advance(1_999);
+    workers[0].answer(ok(1));
+    expect(answers.map((a) => a.id)).toEqual([1]);
+    expect(events).toEqual(["loading PCRE2"]);
+  });
+
+  it("turns a worker that fails as a whole into an error answer", () => {
+    const { loop, workers, answers } = setUp();
+    loop.schedule(plan("a"), { toString: () => "" });
+    workers[0].events.error("");
+    expect(answers).toEqual([{ id: 1, ok: false, error: "The matching engine failed: an unknown error" }]);
+  });
+});
