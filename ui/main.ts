@@ -1,0 +1,71 @@
+// The page's start: load the core, read the stored workspace, build the workspace.
+import { Catalogue } from "./catalogue";
+import { loadCore } from "./core/core";
+import { browserTimers } from "./run/timers";
+import { RoutingWorkerClient, unavailableBackend, webWorkerBackend } from "./run/worker-client";
+import { loadWorkspace } from "./workspace/storage";
+import { Workspace, type WorkspaceElements } from "./workspace/workspace";
+
+function element<T extends HTMLElement>(id: string): T {
+  const found = document.getElementById(id);
+  if (!found) throw new Error(`The page has no #${id}.`);
+  return found as T;
+}
+
+function localStorageOrNull(): Storage | null {
+  try {
+    return window.localStorage;
+  } catch {
+    return null;
+  }
+}
+
+async function start(): Promise<void> {
+  const core = await loadCore();
+  const catalogue = new Catalogue(core);
+  const webEngine = core.value<string | null>("webEngineName", { userAgent: navigator.userAgent });
+  const storage = localStorageOrNull();
+  const labelOf = (flavor: string) => (catalogue.isFlavorId(flavor) ? catalogue.get(flavor).label : flavor);
+  const elements: WorkspaceElements = {
+    left: element("left"),
+    flavorMenu: element("flavor"),
+    dialectMenu: element("dialect"),
+    flags: element("flags"),
+    patternField: element("pattern-field"),
+    patternEditor: element("pattern-editor"),
+    patternFlags: element("pattern-flags"),
+    error: element("error"),
+    engineWarning: element("engine-warning"),
+    engineWarningWhy: element("engine-warning-why"),
+    replaceRow: element("replace-row"),
+    replaceEditor: element("replace-editor"),
+    escapes: element("replace-escapes"),
+    findMode: element("find-mode"),
+    replaceToggle: element("replace-toggle"),
+    textEditor: element("text-editor"),
+    resultPane: element("result-pane"),
+    resultEditor: element("result-editor"),
+    resultCount: element("result-count"),
+    resultCopy: element("result-copy"),
+    status: element("status"),
+  };
+  const workspace = new Workspace({
+    catalogue,
+    elements,
+    stored: loadWorkspace(storage, (value) => catalogue.isFlavorId(value)),
+    storage,
+    makeClient: (events) =>
+      new RoutingWorkerClient(events, webWorkerBackend("/assets/javascript-worker.js"), unavailableBackend(labelOf)),
+    timers: browserTimers,
+    webEngine,
+    inApp: document.documentElement.classList.contains("desktop"),
+  });
+  workspace.pattern.focus();
+}
+
+start().catch((error: unknown) => {
+  const message = error instanceof Error ? error.message : String(error);
+  const status = document.getElementById("status");
+  if (status) status.textContent = `Quilvex couldn’t start: ${message}`;
+  console.error(error);
+});
