@@ -1,0 +1,157 @@
+// The workspace as a new user meets it, in Chromium against quilvex-serve.
+import { expect, type Page, test } from "@playwright/test";
+
+const pattern = (page: Page) => page.locator("#pattern-editor .cm-content");
+const text = (page: Page) => page.locator("#text-editor .cm-content");
+const status = (page: Page) => page.locator("#status");
+
+async function replaceAll(page: Page, editor: "pattern" | "text" | "replace", value: string) {
+  await page.locator(`#${editor}-editor .cm-content`).fill(value);
+}
+
+async function paste(page: Page, editor: "pattern" | "replace", value: string) {
+  await page.locator(`#${editor}-editor .cm-content`).evaluate((element, pasted) => {
+    const data = new DataTransfer();
+    data.setData("text/plain", pasted);
+    element.dispatchEvent(new ClipboardEvent("paste", { clipboardData: data, bubbles: true, cancelable: true }));
+  }, value);
+}
+
+async function chooseEngine(page: Page, label: string) {
+  await page.locator("#flavor").selectOption({ label });
+}
+
+test.beforeEach(async ({ page }) => {
+  await page.goto("/");
+  await expect(status(page)).toContainText("ms");
+});
+
+test("the first start finds fo{2,} twice, and typing updates the matches", async ({ page }) => {
+  await expect(pattern(page)).toHaveText("fo{2,}");
+  await expect(status(page)).toHaveText(/^2 matches · \d+\.\d ms$/);
+  await expect(page.locator("#text-editor .m")).toHaveText(["foo", "fooo"]);
+
+  await pattern(page).click();
+  await page.keyboard.press("End");
+  await page.keyboard.type("o");
+  await expect(status(page)).toHaveText(/^1 match · \d+\.\d ms$/);
+  await expect(page.locator("#text-editor .m")).toHaveText(["fooo"]);
+
+  await replaceAll(page, "pattern", "");
+  await expect(status(page)).toHaveText("");
+  await expect(page.locator("#text-editor .m")).toHaveCount(0);
+});
+
+test("a catastrophic pattern is stopped after 2 s, and the next edit runs again", async ({ page }) => {
+  await replaceAll(page, "text", "a".repeat(30) + "b");
+  await expect(status(page)).toHaveText(/^0 matches/);
+  await replaceAll(page, "pattern", "(a+)+$");
+  const error = page.locator("#error");
+  await expect(error).toHaveText("Stopped after 2 s. The pattern may be backtracking catastrophically.", {
+    timeout: 6_000,
+  });
+  await expect(status(page)).toHaveText("");
+  await expect(page.locator("#pattern-field")).toHaveClass(/invalid/);
+
+  await replaceAll(page, "pattern", "a+");
+  await expect(status(page)).toHaveText(/^1 match · /);
+  await expect(error).toBeHidden();
+});
+
+test("an engine error stands under the pattern once typing pauses", async ({ page }) => {
+  await pattern(page).click();
+  await page.keyboard.press("End");
+  await page.keyboard.type("(");
+  const error = page.locator("#error");
+  await expect(error).toContainText("Invalid regular expression");
+  await expect(page.locator("#text-editor .m")).toHaveCount(0);
+});
+
+test("a pasted line break becomes \\n with a notice, unless x keeps lines", async ({ page }) => {
+  await replaceAll(page, "pattern", "");
+  await paste(page, "pattern", "a\nb");
+  await expect(pattern(page)).toHaveText("a\\nb");
+  await expect(page.locator(".toast")).toHaveText("Pasted on one line: line breaks became \\n.");
+
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "pattern", "");
+  await page.locator('#flags button[data-flag="x"]').click();
+  await paste(page, "pattern", "a\nb");
+  await expect(page.locator("#pattern-editor .cm-line")).toHaveText(["a", "b"]);
+});
+
+test("a line break pasted into the replacement is refused with a notice", async ({ page }) => {
+  await page.locator("#replace-toggle").click();
+  await paste(page, "replace", "x\ny");
+  await expect(page.locator(".toast")).toHaveText(
+    "The replacement is one line: write a line break as \\n, with the \\n switch on.",
+  );
+  await expect(page.locator("#replace-editor .cm-content")).toHaveText("");
+});
+
+test("the engine menu lists the engines, and families show their dialects", async ({ page }) => {
+  const menu = page.locator("#flavor");
+  await expect(menu.locator("option")).toHaveCount(19);
+  await expect(menu.locator('optgroup[label="Legacy"] option')).toHaveText(["VBScript*"]);
+  await expect(menu.locator("option").first()).toHaveText("C++ std::regex");
+  await expect(menu.locator('option[value="javascript"]')).toHaveText("JavaScript · V8");
+
+  const dialect = page.locator("#dialect");
+  await expect(dialect).toBeHidden();
+  await chooseEngine(page, "POSIX");
+  await expect(dialect).toBeVisible();
+  await expect(dialect.locator("option")).toHaveText(["ERE", "BRE"]);
+  await dialect.selectOption({ label: "BRE" });
+  await chooseEngine(page, "Go");
+  await expect(dialect).toBeHidden();
+  await chooseEngine(page, "POSIX");
+  await expect(dialect).toHaveValue("posix-bre");
+});
+
+test("a flavor without its engine yet says so honestly", async ({ page }) => {
+  await chooseEngine(page, "PCRE2");
+  await expect(page.locator("#error")).toHaveText("The PCRE2 engine isn’t available yet.");
+  await expect(status(page)).toHaveText("");
+  await expect(page.locator("#text-editor .m")).toHaveCount(0);
+  await chooseEngine(page, "JavaScript · V8");
+  await expect(status(page)).toHaveText(/^2 matches/);
+  await expect(page.locator("#error")).toBeHidden();
+});
+
+test("u and v exclude each other in JavaScript", async ({ page }) => {
+  const u = page.locator('#flags button[data-flag="u"]');
+  const v = page.locator('#flags button[data-flag="v"]');
+  await u.click();
+  await expect(u).toHaveAttribute("aria-pressed", "true");
+  await v.click();
+  await expect(v).toHaveAttribute("aria-pressed", "true");
+  await expect(u).toHaveAttribute("aria-pressed", "false");
+  await expect(page.locator("#pattern-flags")).toHaveText("gv");
+});
+
+test("Replace mode shows the replaced text with its count", async ({ page }) => {
+  await page.locator("#replace-toggle").click();
+  await replaceAll(page, "replace", "[$&]");
+  await expect(page.locator("#result-editor .cm-content")).toHaveText("[foo]barbaz[fooo]");
+  await expect(page.locator("#result-editor .r")).toHaveText(["[foo]", "[fooo]"]);
+  await expect(page.locator("#result-count")).toHaveText("2 replacements");
+
+  await page.locator("#replace-escapes").click();
+  await replaceAll(page, "replace", "\\x24&");
+  await expect(page.locator("#result-editor .r")).toHaveText(["$&", "$&"]);
+});
+
+test("a reload keeps pattern, flags, flavor, replacement and text", async ({ page }) => {
+  await replaceAll(page, "pattern", "ba(.)");
+  await page.locator('#flags button[data-flag="i"]').click();
+  await page.locator("#replace-toggle").click();
+  await replaceAll(page, "replace", "<$1>");
+  await replaceAll(page, "text", "BAR baz");
+  await expect(page.locator("#result-editor .cm-content")).toHaveText("<R> <z>");
+  await page.waitForTimeout(400); // the store follows the last change by 300 ms
+  await page.reload();
+  await expect(pattern(page)).toHaveText("ba(.)");
+  await expect(page.locator("#pattern-flags")).toHaveText("gi");
+  await expect(page.locator("#replace-editor .cm-content")).toHaveText("<$1>");
+  await expect(page.locator("#result-editor .cm-content")).toHaveText("<R> <z>");
+});
