@@ -1,0 +1,183 @@
+#include "analysis/core_api.h"
+
+#include <optional>
+
+#include "base/json.h"
+#include "base/result.h"
+#include "base/utf16.h"
+#include "engines/catalogue/catalogue.h"
+#include "engines/catalogue/menu_order.h"
+#include "engines/catalogue/web_engine.h"
+#include "engines/protocol/replacement_escapes.h"
+
+namespace qx {
+namespace {
+
+using json::Array;
+using json::Object;
+using json::Value;
+
+Value Text(std::string_view utf8) { return Value(Utf8ToUtf16(utf8)); }
+
+// The argument `name` of a request to `fn` as a string, or an error saying it
+// is missing.
+Result<std::u16string_view> StringArgument(const Value& request, std::string_view fn,
+                                           std::u16string_view name) {
+  const Value* value = request.Find(name);
+  if (value == nullptr || !value->is_string()) {
+    return Error{"The core function “" + std::string(fn) + "” needs “" + Utf16ToUtf8(name) +
+                 "” as a string."};
+  }
+  return std::u16string_view(value->as_string());
+}
+
+Result<catalogue::Flavor> FlavorArgument(const Value& request, std::string_view fn) {
+  Result<std::u16string_view> id = StringArgument(request, fn, u"flavor");
+  if (!id.ok()) return id.error();
+  const std::string utf8 = Utf16ToUtf8(id.value());
+  std::optional<catalogue::Flavor> flavor = catalogue::FlavorFromId(utf8);
+  if (!flavor) return Error{"“" + utf8 + "” is not a flavor id."};
+  return *flavor;
+}
+
+Value FlavorJson(const catalogue::FlavorInfo& info) {
+  using namespace catalogue;
+  Value flavor = Object();
+  flavor.Set(u"id", Text(info.id));
+  flavor.Set(u"label", Text(info.label));
+  flavor.Set(u"title", Text(info.title));
+  Array flags;
+  for (const Flag& flag : info.flags) {
+    flags.push_back(Array{Text(std::string_view(&flag.letter, 1)), Text(flag.description)});
+  }
+  flavor.Set(u"flags", std::move(flags));
+  flavor.Set(u"debugger", info.debugger);
+  if (info.engine) {
+    Value engine = Object();
+    engine.Set(u"id", Text(info.engine->id));
+    engine.Set(u"label", Text(info.engine->label));
+    engine.Set(u"dialect", Text(info.engine->dialect));
+    flavor.Set(u"engine", std::move(engine));
+  }
+  if (info.pomsky_target) {
+    Value pomsky = Object();
+    pomsky.Set(u"target", Text(Info(*info.pomsky_target).id));
+    flavor.Set(u"pomsky", std::move(pomsky));
+  }
+  if (info.legacy) flavor.Set(u"legacy", true);
+  Array family;
+  for (Flavor member : EngineFamily(info.flavor)) family.push_back(Text(Info(member).id));
+  flavor.Set(u"family", std::move(family));
+  flavor.Set(u"runFlavor", Text(Info(RunFlavor(info.flavor)).id));
+  flavor.Set(u"menuSortKey", Text(MenuSortKey(info.flavor)));
+  if (std::optional<std::string_view> name = EngineCheckName(info.flavor)) {
+    flavor.Set(u"engineCheckName", Text(*name));
+  }
+  return flavor;
+}
+
+Result<Value> CatalogueFn(const Value&) {
+  Array flavors;
+  for (const catalogue::FlavorInfo& info : catalogue::Flavors()) flavors.push_back(FlavorJson(info));
+  Array menu_order;
+  for (catalogue::Flavor flavor : catalogue::MenuOrder()) {
+    menu_order.push_back(Text(catalogue::Info(flavor).id));
+  }
+  Value answer = Object();
+  answer.Set(u"flavors", std::move(flavors));
+  answer.Set(u"menuOrder", std::move(menu_order));
+  return answer;
+}
+
+Result<Value> EffectiveFlagsFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "effectiveFlags");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> selected = StringArgument(request, "effectiveFlags", u"selected");
+  if (!selected.ok()) return selected.error();
+  // Flag letters are ASCII; any other unit can select nothing.
+  std::string letters;
+  for (char16_t unit : selected.value()) {
+    if (unit < 0x80) letters.push_back(static_cast<char>(unit));
+  }
+  return Text(catalogue::EffectiveFlags(flavor.value(), letters));
+}
+
+Result<Value> IsFlavorIdFn(const Value& request) {
+  const Value* value = request.Find(u"value");
+  if (value == nullptr) return Error{"The core function “isFlavorId” needs “value”."};
+  // Ids are ASCII, so a string with other units is no id; converting it
+  // would turn a lone surrogate into U+FFFD, which no id contains either.
+  return Value(value->is_string() && catalogue::IsFlavorId(Utf16ToUtf8(value->as_string())));
+}
+
+Result<Value> DecodeReplacementEscapesFn(const Value& request) {
+  Result<std::u16string_view> text = StringArgument(request, "decodeReplacementEscapes", u"text");
+  if (!text.ok()) return text.error();
+  return Value(protocol::DecodeReplacementEscapes(text.value()));
+}
+
+Result<Value> ReplacementEscapesFn(const Value& request) {
+  Result<std::u16string_view> text = StringArgument(request, "replacementEscapes", u"text");
+  if (!text.ok()) return text.error();
+  Array escapes;
+  for (protocol::ReplacementEscape& escape : protocol::ScanReplacementEscapes(text.value())) {
+    Value item = Object();
+    item.Set(u"start", escape.start);
+    item.Set(u"end", escape.end);
+    item.Set(u"value", std::move(escape.value));
+    item.Set(u"name", Text(escape.name));
+    escapes.push_back(std::move(item));
+  }
+  return Value(std::move(escapes));
+}
+
+Result<Value> WebEngineNameFn(const Value& request) {
+  Result<std::u16string_view> agent = StringArgument(request, "webEngineName", u"userAgent");
+  if (!agent.ok()) return agent.error();
+  std::optional<std::string_view> name = catalogue::WebEngineName(Utf16ToUtf8(agent.value()));
+  return name ? Text(*name) : Value();
+}
+
+struct Function {
+  std::string_view name;
+  Result<Value> (*call)(const Value& request);
+};
+
+constexpr Function kFunctions[] = {
+    {"catalogue", CatalogueFn},
+    {"effectiveFlags", EffectiveFlagsFn},
+    {"isFlavorId", IsFlavorIdFn},
+    {"decodeReplacementEscapes", DecodeReplacementEscapesFn},
+    {"replacementEscapes", ReplacementEscapesFn},
+    {"webEngineName", WebEngineNameFn},
+};
+
+Result<Value> Dispatch(std::u16string_view request_json) {
+  Result<Value> request = json::Parse(request_json);
+  if (!request.ok()) return request.error();
+  if (!request.value().is_object()) return Error{"A core request must be a JSON object."};
+  const Value* fn = request.value().Find(u"fn");
+  if (fn == nullptr || !fn->is_string()) {
+    return Error{"A core request needs “fn”, the name of a function, as a string."};
+  }
+  for (const Function& function : kFunctions) {
+    if (EqualsAscii(fn->as_string(), function.name)) return function.call(request.value());
+  }
+  return Error{"The core has no function “" + Utf16ToUtf8(fn->as_string()) + "”."};
+}
+
+}  // namespace
+
+std::u16string CallCore(std::u16string_view request_json) {
+  Result<Value> result = Dispatch(request_json);
+  Value answer = Object();
+  answer.Set(u"ok", result.ok());
+  if (result.ok()) {
+    answer.Set(u"value", std::move(result).value());
+  } else {
+    answer.Set(u"error", Text(result.error().message));
+  }
+  return json::Serialize(answer);
+}
+
+}  // namespace qx

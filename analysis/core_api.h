@@ -1,0 +1,35 @@
+// The analysis core's one entry point, shared by the WebAssembly build (the
+// page and its workers) and native callers.
+//
+// A request is a JSON object {"fn": name, ...arguments}; the answer is
+// {"ok":true,"value":…} or {"ok":false,"error":"…"}. Strings are UTF-16 code
+// units both ways, so lone surrogates pass through untouched.
+//
+// Functions and their arguments:
+//   catalogue                      → {"flavors":[…], "menuOrder":[ids]}
+//       each flavor: {id, label, title, flags:[[letter, description]…],
+//       debugger, engine?:{id, label, dialect}, pomsky?:{target},
+//       legacy?:true, family:[ids], runFlavor, menuSortKey,
+//       engineCheckName?}; members absent when they do not apply
+//   effectiveFlags {flavor, selected: string}   → string
+//   isFlavorId {value: any}                     → boolean
+//   decodeReplacementEscapes {text}             → string
+//   replacementEscapes {text}                   → [{start, end, value, name}]
+//   webEngineName {userAgent}                   → string or null
+
+#ifndef QX_ANALYSIS_CORE_API_H_
+#define QX_ANALYSIS_CORE_API_H_
+
+#include <string>
+#include <string_view>
+
+namespace qx {
+
+// Answers one request. Never fails as a call: a request that is not JSON,
+// names no known function or lacks an argument gets {"ok":false} with a
+// message saying which.
+[[nodiscard]] std::u16string CallCore(std::u16string_view request_json);
+
+}  // namespace qx
+
+#endif  // QX_ANALYSIS_CORE_API_H_
