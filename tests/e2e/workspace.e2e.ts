@@ -2,7 +2,6 @@
 import { expect, type Page, test } from "@playwright/test";
 
 const pattern = (page: Page) => page.locator("#pattern-editor .cm-content");
-const text = (page: Page) => page.locator("#text-editor .cm-content");
 const status = (page: Page) => page.locator("#status");
 
 async function replaceAll(page: Page, editor: "pattern" | "text" | "replace", value: string) {
@@ -86,7 +85,8 @@ test("a line break pasted into the replacement is refused with a notice", async 
   await expect(page.locator(".toast")).toHaveText(
     "The replacement is one line: write a line break as \\n, with the \\n switch on.",
   );
-  await expect(page.locator("#replace-editor .cm-content")).toHaveText("");
+  // The field is still empty: its placeholder shows.
+  await expect(page.locator("#replace-editor .cm-placeholder")).toBeVisible();
 });
 
 test("the engine menu lists the engines, and families show their dialects", async ({ page }) => {
