@@ -180,14 +180,14 @@ describe("runJavaScriptFlavor: the replaced text", () => {
 
 describe("runJavaScriptFlavor: tests", () => {
   it.each([
-    { flags: "", expected: [{ start: 1, end: 2 }, { start: 0, end: 1 }, null] },
-    // Sticky must match at the very start of each test string.
-    { flags: "y", expected: [null, { start: 0, end: 1 }, null] },
-    // g must not carry a position from one test string to the next.
-    { flags: "g", expected: [{ start: 1, end: 2 }, { start: 0, end: 1 }, null] },
+    { flags: "", expected: [{ start: 1, end: 2 }, { start: 0, end: 1 }, { start: 0, end: 1 }, null] },
+    // Sticky must match at the very start of each test string, whatever the one before left.
+    { flags: "y", expected: [null, { start: 0, end: 1 }, { start: 0, end: 1 }, null] },
+    { flags: "gy", expected: [null, { start: 0, end: 1 }, { start: 0, end: 1 }, null] },
+    { flags: "g", expected: [{ start: 1, end: 2 }, { start: 0, end: 1 }, { start: 0, end: 1 }, null] },
   ])("searches each once from the start with flags $flags", ({ flags, expected }) => {
     const answer = succeeded(
-      runJavaScriptFlavor({ flavor: "javascript", source: "b", flags, tests: ["ab", "ba", ""] }, "bbbb"),
+      runJavaScriptFlavor({ flavor: "javascript", source: "b", flags, tests: ["ab", "ba", "ba", ""] }, "bbbb"),
     );
     expect(answer.tests).toEqual(expected);
   });
