@@ -79,6 +79,11 @@ export function loadCore(url: string = CORE_URL): Promise<Core> {
       if (!response.ok) throw new Error(`Couldn’t load the analysis core (${response.status})`);
       return response.arrayBuffer();
     })
-    .then(instantiateCore);
+    .then(instantiateCore)
+    .catch((error: unknown) => {
+      // A failed load is forgotten, so that the next use tries again.
+      shared = null;
+      throw error;
+    });
   return shared;
 }
