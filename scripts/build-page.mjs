@@ -1,8 +1,8 @@
 // Builds the page into build/page: the bundled scripts, the skeleton, the style
 // sheet and the analysis core. quilvex-serve serves this folder as it is.
 import { build } from "esbuild";
-import { copyFileSync, mkdirSync } from "node:fs";
-import { dirname, join } from "node:path";
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
@@ -27,3 +27,27 @@ await build({
 copyFileSync(join(root, "assets", "index.html"), join(out, "index.html"));
 copyFileSync(join(root, "assets", "style.css"), join(out, "assets", "style.css"));
 copyFileSync(join(root, "build", "wasm", "core.wasm"), join(out, "assets", "core.wasm"));
+copyFileSync(join(root, "assets", "icons", "quilvex-128.png"), join(out, "assets", "quilvex-128.png"));
+
+// The window serves the page from a compressed store inside the program: list
+// every file for glib-compile-resources. Source maps stay out of the program.
+function files(dir) {
+  return readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const path = join(dir, entry.name);
+    return entry.isDirectory() ? files(path) : [path];
+  });
+}
+const listed = files(out)
+  .map((path) => relative(out, path))
+  .filter((name) => !name.endsWith(".map") && !name.endsWith(".xml"))
+  .sort();
+const xml =
+  '<?xml version="1.0" encoding="UTF-8"?>\n<gresources>\n  <gresource prefix="/org/quilvex/Quilvex/page">\n' +
+  listed.map((name) => `    <file compressed="true">${name}</file>\n`).join("") +
+  "  </gresource>\n</gresources>\n";
+const xmlPath = join(out, "page.gresource.xml");
+let previous = "";
+try {
+  previous = readFileSync(xmlPath, "utf8");
+} catch {}
+if (previous !== xml) writeFileSync(xmlPath, xml);
