@@ -1,0 +1,67 @@
+#include "engines/adapters/offset_maps.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "base/utf16.h"
+
+namespace qx::adapters {
+namespace {
+
+// Each case: a text, then (engine offset, UTF-16 offset) pairs that must hold.
+struct Case {
+  std::u16string text;
+  std::vector<std::pair<std::size_t, std::size_t>> pairs;
+};
+
+TEST(Utf8OffsetMap, MapsEveryByteOfACharacterToItsStart) {
+  const Case kCases[] = {
+      // ASCII: the identity, clamped at the end.
+      {u"abc", {{0, 0}, {2, 2}, {3, 3}, {9, 3}}},
+      // é is two bytes, € three, 😀 four (one surrogate pair).
+      {u"a\u00e9b", {{0, 0}, {1, 1}, {2, 1}, {3, 2}, {4, 3}, {5, 3}}},
+      {u"\u20ac!", {{0, 0}, {1, 0}, {2, 0}, {3, 1}, {4, 2}}},
+      {u"x\U0001F600y", {{1, 1}, {2, 1}, {4, 1}, {5, 3}, {6, 4}, {100, 4}}},
+      // A lone surrogate reaches a UTF-8 engine as U+FFFD: three bytes.
+      {std::u16string{u'a', 0xD800, u'b'}, {{1, 1}, {3, 1}, {4, 2}, {5, 3}}},
+  };
+  for (const Case& c : kCases) {
+    const Utf8OffsetMap map(c.text);
+    // The map must agree with the encoder the UTF-8 adapters use.
+    ASSERT_EQ(map.ToUtf16(Utf16ToUtf8(c.text).size()), c.text.size());
+    for (auto [byte, unit] : c.pairs) {
+      EXPECT_EQ(map.ToUtf16(byte), unit) << Utf16ToUtf8(c.text) << " byte " << byte;
+    }
+  }
+  EXPECT_TRUE(Utf8OffsetMap(u"plain").identity());
+  EXPECT_FALSE(Utf8OffsetMap(u"caf\u00e9").identity());
+}
+
+TEST(CodePointOffsetMap, CountsAPairAsOneCodePoint) {
+  const Case kCases[] = {
+      {u"ab\u00e9", {{0, 0}, {3, 3}, {7, 3}}},
+      {u"\U0001F600a\U0001F600", {{0, 0}, {1, 2}, {2, 3}, {3, 5}, {4, 5}}},
+      // A lone surrogate is one code point, and does not hide the pair after it.
+      {std::u16string{0xDC00, 0xD83D, 0xDE00, u'z'}, {{1, 1}, {2, 3}, {3, 4}}},
+  };
+  for (const Case& c : kCases) {
+    const CodePointOffsetMap map(c.text);
+    for (auto [index, unit] : c.pairs) {
+      EXPECT_EQ(map.ToUtf16(index), unit) << Utf16ToUtf8(c.text) << " index " << index;
+    }
+  }
+  EXPECT_TRUE(CodePointOffsetMap(u"caf\u00e9 \u20ac").identity());
+}
+
+TEST(HasLoneSurrogate, TellsPairsFromHalves) {
+  EXPECT_FALSE(HasLoneSurrogate(u"a\U0001F600b"));
+  EXPECT_FALSE(HasLoneSurrogate(u""));
+  EXPECT_TRUE(HasLoneSurrogate(std::u16string{u'a', 0xD800}));
+  EXPECT_TRUE(HasLoneSurrogate(std::u16string{0xDC00, 0xD800}));  // halves in the wrong order
+  EXPECT_TRUE(HasLoneSurrogate(std::u16string{0xD83D, 0xDE00, 0xDE00}));
+}
+
+}  // namespace
+}  // namespace qx::adapters
