@@ -1,5 +1,6 @@
 // Behaviour tests of the page in Debian's Chromium against quilvex-serve.
 import { defineConfig } from "@playwright/test";
+import { testToken } from "./tests/e2e/token";
 
 const port = Number(process.env.QUILVEX_TEST_PORT ?? 7791);
 
@@ -12,6 +13,7 @@ export default defineConfig({
   retries: 0,
   use: {
     baseURL: `http://127.0.0.1:${port}/`,
+    extraHTTPHeaders: { Cookie: `quilvex-token=${testToken}` },
     browserName: "chromium",
     launchOptions: {
       executablePath: "/usr/bin/chromium",
@@ -27,7 +29,7 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: `build/bin/quilvex-serve --port ${port}`,
+    command: `env QUILVEX_SERVE_TOKEN=${testToken} XDG_DATA_HOME=build/test-data build/bin/quilvex-serve --port ${port}`,
     url: `http://127.0.0.1:${port}/`,
     reuseExistingServer: false,
     stdout: "ignore",

@@ -2,6 +2,8 @@
 import { Catalogue } from "./catalogue";
 import { loadCore } from "./core/core";
 import { browserTimers } from "./run/timers";
+import { inDesktop } from "./shell/bridge";
+import { installMenuBar, windowActions } from "./shell/menu-bar";
 import { RoutingWorkerClient, unavailableBackend, webWorkerBackend } from "./run/worker-client";
 import { loadWorkspace } from "./workspace/storage";
 import { Workspace, type WorkspaceElements } from "./workspace/workspace";
@@ -58,9 +60,10 @@ async function start(): Promise<void> {
       new RoutingWorkerClient(events, webWorkerBackend("/assets/javascript-worker.js"), unavailableBackend(labelOf)),
     timers: browserTimers,
     webEngine,
-    inApp: document.documentElement.classList.contains("desktop"),
+    inApp: inDesktop,
   });
   workspace.pattern.focus();
+  if (inDesktop) void installMenuBar(windowActions());
 }
 
 start().catch((error: unknown) => {

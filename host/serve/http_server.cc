@@ -2,99 +2,235 @@
 
 #include <libsoup/soup.h>
 
-#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
 
+#include "base/json.h"
+#include "base/utf16.h"
+#include "host/bridge/main_thread.h"
+#include "host/serve/access.h"
 #include "host/serve/static_files.h"
 
-namespace quilvex::host {
-namespace {
+// libsoup 3.2 marks pause/unpause deprecated without a replacement for servers
+// that stream; they remain the documented way to answer later.
+#pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 
-struct ServerState {
-  std::string page_root;
-  int port;
+namespace quilvex::host {
+
+struct PageServer::State {
+  ServeOptions options;
+  std::string origin;
+  SoupServer* server = nullptr;
+  std::vector<SoupServerMessage*> event_streams;
+  guint keepalive = 0;
 };
 
-void AnswerText(SoupServerMessage* message, guint status, const char* text) {
+namespace {
+
+using State = PageServer::State;
+
+void AnswerText(SoupServerMessage* message, guint status, std::string_view text) {
   soup_server_message_set_status(message, status, nullptr);
-  soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text,
-                                   strlen(text));
+  soup_server_message_set_response(message, "text/plain; charset=utf-8", SOUP_MEMORY_COPY, text.data(),
+                                   text.size());
 }
 
-void HandleRequest(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*,
-                   gpointer data) {
-  const auto* state = static_cast<const ServerState*>(data);
-  SoupMessageHeaders* request_headers = soup_server_message_get_request_headers(message);
+// Every request must name our address as its Host: a page that rebinds some
+// other name to 127.0.0.1 gets nothing.
+bool CheckHost(SoupServerMessage* message, const State& state) {
+  const char* host = soup_message_headers_get_one(soup_server_message_get_request_headers(message), "Host");
+  if (host != nullptr && IsAllowedHost(host, state.options.port)) return true;
+  AnswerText(message, SOUP_STATUS_FORBIDDEN, "This address only answers as 127.0.0.1.");
+  return false;
+}
+
+bool CheckBridgeAccess(SoupServerMessage* message, const State& state) {
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  if (MayUseBridge(state.options.token, soup_message_headers_get_one(headers, "Cookie"),
+                   soup_message_headers_get_one(headers, "Origin"), state.origin)) {
+    return true;
+  }
+  AnswerText(message, SOUP_STATUS_FORBIDDEN,
+             "Open Quilvex with the address quilvex-serve printed: this page has no access to it.");
+  return false;
+}
+
+void HandleStatic(SoupServer*, SoupServerMessage* message, const char* path, GHashTable* query,
+                  gpointer data) {
+  auto* state = static_cast<State*>(data);
   SoupMessageHeaders* response_headers = soup_server_message_get_response_headers(message);
   soup_message_headers_replace(response_headers, "Cache-Control", "no-cache");
   soup_message_headers_replace(response_headers, "X-Content-Type-Options", "nosniff");
-
-  const char* host = soup_message_headers_get_one(request_headers, "Host");
-  if (host == nullptr || !IsAllowedHost(host, state->port)) {
-    AnswerText(message, SOUP_STATUS_FORBIDDEN, "This address only answers as 127.0.0.1.");
-    return;
-  }
+  if (!CheckHost(message, *state)) return;
   const char* method = soup_server_message_get_method(message);
-  const bool head = strcmp(method, "HEAD") == 0;
-  if (strcmp(method, "GET") != 0 && !head) {
+  const bool head = std::strcmp(method, "HEAD") == 0;
+  if (std::strcmp(method, "GET") != 0 && !head) {
     AnswerText(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Only GET is served here.");
     return;
   }
-  std::optional<std::string> file = ResolveAssetPath(state->page_root, path);
-  if (!file) {
-    AnswerText(message, SOUP_STATUS_NOT_FOUND, "Not found.");
+  if (const char* token = query ? static_cast<const char*>(g_hash_table_lookup(query, "token")) : nullptr) {
+    if (!TokensEqual(token, state->options.token)) {
+      AnswerText(message, SOUP_STATUS_FORBIDDEN, "This token isn’t the one quilvex-serve printed.");
+      return;
+    }
+    // Trade the token for a cookie, and take it out of the address bar.
+    std::string cookie = std::string(kTokenCookie) + "=" + state->options.token +
+                         "; HttpOnly; SameSite=Strict; Path=/";
+    soup_message_headers_replace(response_headers, "Set-Cookie", cookie.c_str());
+    soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, path);
     return;
   }
+  std::optional<std::string> file = ResolveAssetPath(state->options.page_root, path);
   gchar* contents = nullptr;
   gsize length = 0;
-  if (!g_file_test(file->c_str(), G_FILE_TEST_IS_REGULAR) ||
+  if (!file || !g_file_test(file->c_str(), G_FILE_TEST_IS_REGULAR) ||
       !g_file_get_contents(file->c_str(), &contents, &length, nullptr)) {
     AnswerText(message, SOUP_STATUS_NOT_FOUND, "Not found.");
     return;
   }
-  soup_message_headers_replace(response_headers, "Content-Security-Policy",
-                               kContentSecurityPolicy);
+  soup_message_headers_replace(response_headers, "Content-Security-Policy", kContentSecurityPolicy);
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
   const std::string type(ContentTypeFor(*file));
   if (head) {
     g_free(contents);
     soup_message_headers_set_content_type(response_headers, type.c_str(), nullptr);
-    soup_message_headers_set_content_length(response_headers, length);
+    soup_message_headers_set_content_length(response_headers, static_cast<goffset>(length));
     return;
   }
   soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_TAKE, contents, length);
 }
 
+void HandleIpc(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (!CheckHost(message, *state) || !CheckBridgeAccess(message, *state)) return;
+  if (std::strcmp(soup_server_message_get_method(message), "POST") != 0) {
+    AnswerText(message, SOUP_STATUS_METHOD_NOT_ALLOWED, "Commands are sent with POST.");
+    return;
+  }
+  BridgeRequest request;
+  const char* name = path + std::strlen("/ipc/");
+  if (std::strncmp(path, "/ipc/", 5) != 0 || *name == '\0') {
+    AnswerText(message, SOUP_STATUS_NOT_FOUND, "Not found.");
+    return;
+  }
+  gchar* command = g_uri_unescape_string(name, nullptr);
+  request.command = command ? command : "";
+  g_free(command);
+  soup_message_headers_foreach(
+      soup_server_message_get_request_headers(message),
+      [](const char* header, const char* value, gpointer out) {
+        std::string key(header);
+        for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
+        (*static_cast<std::map<std::string, std::string>*>(out))[key] = value;
+      },
+      &request.headers);
+  GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
+  gsize size = 0;
+  const char* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));
+  request.body.assign(bytes ? bytes : "", size);
+  g_bytes_unref(body);
+
+  soup_server_message_pause(message);
+  g_object_ref(message);
+  state->options.router->Dispatch(request, [message](BridgeAnswer answer) {
+    RunOnMainThread([message, answer = std::move(answer)] {
+      switch (answer.kind) {
+        case BridgeAnswer::Kind::kJson:
+          soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+          soup_server_message_set_response(message, "application/json", SOUP_MEMORY_COPY, answer.body.data(),
+                                           answer.body.size());
+          break;
+        case BridgeAnswer::Kind::kBytes:
+          soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+          soup_server_message_set_response(message, "application/octet-stream", SOUP_MEMORY_COPY,
+                                           answer.body.data(), answer.body.size());
+          break;
+        case BridgeAnswer::Kind::kError:
+          AnswerText(message, SOUP_STATUS_BAD_REQUEST, answer.body);
+          break;
+      }
+      soup_server_message_unpause(message);
+      g_object_unref(message);
+    });
+  });
+}
+
+void WriteEvent(SoupServerMessage* stream, std::string_view text) {
+  soup_message_body_append(soup_server_message_get_response_body(stream), SOUP_MEMORY_COPY, text.data(),
+                           text.size());
+  soup_server_message_unpause(stream);
+}
+
+void HandleEvents(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (!CheckHost(message, *state) || !CheckBridgeAccess(message, *state)) return;
+  SoupMessageHeaders* headers = soup_server_message_get_response_headers(message);
+  soup_message_headers_set_encoding(headers, SOUP_ENCODING_CHUNKED);
+  soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
+  soup_message_headers_replace(headers, "Cache-Control", "no-cache");
+  soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
+  state->event_streams.push_back(message);
+  g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* closed, gpointer data) {
+                     auto* state = static_cast<State*>(data);
+                     std::erase(state->event_streams, closed);
+                     if (state->options.on_events_closed) state->options.on_events_closed();
+                   }),
+                   state);
+  WriteEvent(message, ": connected\n\n");
+}
+
 }  // namespace
 
-std::string RunServer(const ServeOptions& options) {
-  const std::string index = options.page_root + "/index.html";
+PageServer::PageServer(ServeOptions options) : state_(new State) {
+  state_->options = std::move(options);
+  state_->origin = "http://127.0.0.1:" + std::to_string(state_->options.port);
+}
+
+PageServer::~PageServer() {
+  if (state_->keepalive != 0) g_source_remove(state_->keepalive);
+  if (state_->server != nullptr) g_object_unref(state_->server);
+  delete state_;
+}
+
+std::string PageServer::Listen() {
+  const std::string index = state_->options.page_root + "/index.html";
   if (!g_file_test(index.c_str(), G_FILE_TEST_IS_REGULAR)) {
     return "The page isn’t built: " + index + " is missing. Run ./quilvex build.";
   }
-  static ServerState state;
-  state = ServerState{options.page_root, options.port};
-
-  SoupServer* server = soup_server_new("server-header", "quilvex-serve", nullptr);
-  soup_server_add_handler(server, nullptr, HandleRequest, &state, nullptr);
-  GSocketAddress* address = g_inet_socket_address_new_from_string("127.0.0.1", options.port);
+  state_->server = soup_server_new("server-header", "quilvex-serve", nullptr);
+  soup_server_add_handler(state_->server, "/ipc", HandleIpc, state_, nullptr);
+  soup_server_add_handler(state_->server, "/events", HandleEvents, state_, nullptr);
+  soup_server_add_handler(state_->server, nullptr, HandleStatic, state_, nullptr);
+  GSocketAddress* address = g_inet_socket_address_new_from_string("127.0.0.1", state_->options.port);
   GError* error = nullptr;
   const gboolean listening =
-      soup_server_listen(server, address, static_cast<SoupServerListenOptions>(0), &error);
+      soup_server_listen(state_->server, address, static_cast<SoupServerListenOptions>(0), &error);
   g_object_unref(address);
   if (!listening) {
-    std::string reason = "Couldn’t listen on 127.0.0.1:" + std::to_string(options.port) + ": " +
+    std::string reason = "Couldn’t listen on 127.0.0.1:" + std::to_string(state_->options.port) + ": " +
                          (error ? error->message : "unknown error");
     g_clear_error(&error);
-    g_object_unref(server);
     return reason;
   }
-  std::printf("http://127.0.0.1:%d/\n", options.port);
-  std::fflush(stdout);
-  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
-  g_main_loop_run(loop);
-  g_main_loop_unref(loop);
-  g_object_unref(server);
+  // A comment now and then finds streams whose page has gone without a word.
+  state_->keepalive = g_timeout_add_seconds(
+      10,
+      [](gpointer data) -> gboolean {
+        auto* state = static_cast<State*>(data);
+        for (SoupServerMessage* stream : std::vector(state->event_streams)) WriteEvent(stream, ": \n\n");
+        return G_SOURCE_CONTINUE;
+      },
+      state_);
   return {};
+}
+
+void PageServer::Emit(std::string_view name, std::string_view payload_json) {
+  std::string text = "data: {\"name\":" + qx::json::SerializeUtf8(qx::json::Value(qx::Utf8ToUtf16(name))) +
+                     ",\"payload\":" + std::string(payload_json) + "}\n\n";
+  RunOnMainThread([state = state_, text = std::move(text)] {
+    for (SoupServerMessage* stream : std::vector(state->event_streams)) WriteEvent(stream, text);
+  });
 }
 
 }  // namespace quilvex::host

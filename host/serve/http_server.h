@@ -1,21 +1,47 @@
-// quilvex-serve's HTTP side: the page's files on loopback, with the page's
-// content-security policy. The command bridge and its token join it later.
+// quilvex-serve's HTTP side: the page's files on loopback with the page's
+// security policy, the command bridge on /ipc/{command} and host events as
+// Server-Sent Events on /events. The bridge answers only requests that carry
+// the token's cookie (see access.h).
 #ifndef QUILVEX_HOST_SERVE_HTTP_SERVER_H_
 #define QUILVEX_HOST_SERVE_HTTP_SERVER_H_
 
+#include <functional>
 #include <string>
+#include <string_view>
+
+#include "host/bridge/bridge.h"
 
 namespace quilvex::host {
 
 struct ServeOptions {
   std::string page_root;  // folder holding index.html and assets/
   int port = 7733;        // a fixed port keeps the origin, and local storage, stable
+  std::string token;      // the secret the printed address carries
+  const CommandRouter* router = nullptr;  // must outlive the server
+  // Called on the main thread when the page's event stream closes (a reload,
+  // a closed tab): the page's workers must go with it.
+  std::function<void()> on_events_closed;
 };
 
-// Listens on 127.0.0.1:`options.port` and runs the GLib main loop until the
-// process is stopped. Returns a message when the server cannot start (the port
-// is taken, the page folder is missing); it does not return otherwise.
-[[nodiscard]] std::string RunServer(const ServeOptions& options);
+class PageServer {
+ public:
+  explicit PageServer(ServeOptions options);
+  PageServer(const PageServer&) = delete;
+  PageServer& operator=(const PageServer&) = delete;
+  ~PageServer();
+
+  // Starts listening on 127.0.0.1. Returns a message when it cannot (the port
+  // is taken, the page folder is missing), or an empty string.
+  [[nodiscard]] std::string Listen();
+
+  // Sends an event to every open event stream. Any thread.
+  void Emit(std::string_view name, std::string_view payload_json);
+
+  struct State;
+
+ private:
+  State* state_;
+};
 
 }  // namespace quilvex::host
 

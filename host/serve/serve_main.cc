@@ -2,7 +2,10 @@
 //
 //   quilvex-serve [--port N] [--page DIR]
 //
-// The page folder defaults to ../page beside the program (build/page).
+// Prints the address to open, with the token that lets that page use the
+// bridge. The page folder defaults to ../page beside the program (build/page).
+// QUILVEX_SERVE_TOKEN (at least 32 characters) fixes the token, for tests.
+#include <glib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -10,6 +13,8 @@
 #include <cstring>
 #include <string>
 
+#include "host/bridge/host_state.h"
+#include "host/serve/access.h"
 #include "host/serve/http_server.h"
 
 namespace {
@@ -43,7 +48,28 @@ int main(int argc, char** argv) {
       return 2;
     }
   }
-  std::string failure = quilvex::host::RunServer(options);
-  std::fprintf(stderr, "quilvex-serve: %s\n", failure.c_str());
-  return 1;
+  const char* fixed = g_getenv("QUILVEX_SERVE_TOKEN");
+  options.token = fixed != nullptr && std::strlen(fixed) >= 32 ? fixed : quilvex::host::NewToken();
+
+  quilvex::host::HostState state(quilvex::host::HostState::Mode::kServe);
+  quilvex::host::CommandRouter router;
+  AddHostCommands(router, state);
+  options.router = &router;
+  options.on_events_closed = [&state] { state.PageGone(); };
+  const int port = options.port;
+  const std::string token = options.token;
+  quilvex::host::PageServer server(std::move(options));
+  state.SetEventSink([&server](std::string_view name, std::string_view payload) { server.Emit(name, payload); });
+
+  std::string failure = server.Listen();
+  if (!failure.empty()) {
+    std::fprintf(stderr, "quilvex-serve: %s\n", failure.c_str());
+    return 1;
+  }
+  std::printf("http://127.0.0.1:%d/?token=%s\n", port, token.c_str());
+  std::fflush(stdout);
+  GMainLoop* loop = g_main_loop_new(nullptr, FALSE);
+  g_main_loop_run(loop);
+  g_main_loop_unref(loop);
+  return 0;
 }
