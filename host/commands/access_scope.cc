@@ -50,7 +50,9 @@ std::optional<std::string> ResolveAll(std::string_view path) {
 }  // namespace
 
 std::string DefaultDataFolder() {
-  return JoinPath(g_get_user_data_dir(), "org.quilvex.Quilvex");
+  // Cleaned, so a doubled slash in XDG_DATA_HOME does not leave the folder
+  // breaking the path rule and the scope empty.
+  return JoinPathPieces({g_get_user_data_dir(), "org.quilvex.Quilvex"});
 }
 
 std::optional<std::string> ResolveOnDisk(std::string_view path, AccessScope::Follow follow) {
@@ -123,33 +125,47 @@ qx::Result<std::monostate> AccessScope::Add(std::string_view path) {
   struct stat info;
   const bool tree = stat(given.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
   std::vector<Entry> added{{given, tree}};
-  if (std::optional<std::string> canonical = Canonical(given);
-      canonical && *canonical != given) {
-    if (InPrivateFolder(*canonical, canonical_data)) return qx::Error{refused};
-    added.push_back({*canonical, tree});
+  for (Follow follow : {Follow::kAll, Follow::kParentOnly}) {
+    std::optional<std::string> resolved = ResolveOnDisk(given, follow);
+    if (!resolved) continue;
+    if (InPrivateFolder(*resolved, canonical_data)) return qx::Error{refused};
+    added.push_back({*resolved, tree});
   }
 
-  std::lock_guard lock(mutex_);
-  for (Entry& entry : added) {
-    if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) {
-      entries_.push_back(std::move(entry));
-      saved_ = false;
+  std::vector<Entry> snapshot;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(mutex_);
+    for (Entry& entry : added) {
+      if (std::find(entries_.begin(), entries_.end(), entry) == entries_.end()) {
+        entries_.push_back(std::move(entry));
+        ++generation_;
+      }
     }
+    snapshot = entries_;
+    generation = generation_;
   }
-  if (saved_) return std::monostate{};
-  return SaveLocked();
+  return Save(snapshot, generation);
 }
 
 qx::Result<std::monostate> AccessScope::SaveIfNeeded() {
   if (mode_ == Mode::kServe) return qx::Error{kDesktopOnlyMessage};
-  std::lock_guard lock(mutex_);
-  if (saved_) return std::monostate{};
-  return SaveLocked();
+  std::vector<Entry> snapshot;
+  std::uint64_t generation;
+  {
+    std::lock_guard lock(mutex_);
+    snapshot = entries_;
+    generation = generation_;
+  }
+  return Save(snapshot, generation);
 }
 
-qx::Result<std::monostate> AccessScope::SaveLocked() {
+qx::Result<std::monostate> AccessScope::Save(const std::vector<Entry>& entries,
+                                             std::uint64_t generation) {
+  std::lock_guard lock(save_mutex_);
+  if (saved_generation_ >= generation) return std::monostate{};
   std::string bytes(kScopeFileHeader);
-  for (const Entry& entry : entries_) {
+  for (const Entry& entry : entries) {
     bytes += entry.tree ? 'T' : 'F';
     bytes += entry.path;
     bytes += '\0';
@@ -158,7 +174,7 @@ qx::Result<std::monostate> AccessScope::SaveLocked() {
   if (g_mkdir_with_parents(folder.c_str(), 0700) != 0) return SystemError(errno);
   auto written = WriteAtomically(folder, kScopeFileName, ScopeFilePath(), bytes);
   if (!written.ok()) return written.error();
-  saved_ = true;
+  saved_generation_ = generation;
   return std::monostate{};
 }
 

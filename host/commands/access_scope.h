@@ -23,6 +23,7 @@
 #ifndef QUILVEX_HOST_COMMANDS_ACCESS_SCOPE_H_
 #define QUILVEX_HOST_COMMANDS_ACCESS_SCOPE_H_
 
+#include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -78,8 +79,9 @@ class AccessScope {
   [[nodiscard]] bool InDataFolder(std::string_view path, Follow follow) const;
 
   // Adds `path`: its whole tree when it is a folder now, else the path alone.
-  // Its canonical form is added too, so a file reached through a link stays
-  // readable. The new entries are saved at once.
+  // Its forms resolved on the disk (whole, and parent only) are added too, so
+  // a path reached through a link passes the second check of Allows. The new
+  // entries are saved at once.
   // Errors: kDesktopOnlyMessage in serve mode; "Quilvex can’t remember
   // {path}" when the path breaks the path rule or lies in the private folder;
   // the system's text when saving failed (the entries stay in force for this
@@ -103,15 +105,23 @@ class AccessScope {
   bool InPrivateFolder(std::string_view path, std::string_view canonical_data) const;
   bool MatchesEntry(std::string_view path) const;  // REQUIRES: mutex_ held.
   void Load();
-  qx::Result<std::monostate> SaveLocked();  // REQUIRES: mutex_ held.
+  // Writes `entries`, the state of generation `generation`, unless a later
+  // generation is already on the disk.
+  qx::Result<std::monostate> Save(const std::vector<Entry>& entries, std::uint64_t generation);
 
   const std::string data_folder_;
   const Mode mode_;
   const bool valid_;
 
+  // Guards the entries; held only briefly, never across disk access, since
+  // every file check takes it.
   mutable std::mutex mutex_;
   std::vector<Entry> entries_;
-  bool saved_ = true;
+  std::uint64_t generation_ = 0;  // counts changes of entries_
+
+  // Orders the saves, so an older list never overwrites a newer one.
+  std::mutex save_mutex_;
+  std::uint64_t saved_generation_ = 0;
 };
 
 // Resolves `path` on the disk: every existing component is made canonical

@@ -116,6 +116,23 @@ TEST_F(AccessScopeTest, AFileReachedThroughALinkStaysReadable) {
   EXPECT_FALSE(scope.Allows(root_ / "home/other.txt"));
 }
 
+TEST_F(AccessScopeTest, APathPickedThroughALinkedFolderPassesBothChecks) {
+  // A home folder that is itself a link, as on machines with /home elsewhere.
+  ASSERT_EQ(symlink((root_ / "home").c_str(), (root_ / "linked-home").c_str()), 0);
+  AccessScope scope(data_, AccessScope::Mode::kDesktop);
+  const std::string existing = root_ / "linked-home/notes.txt";
+  const std::string to_be_saved = root_ / "linked-home/new.quilvex";
+  ASSERT_TRUE(scope.Add(existing).ok());
+  ASSERT_TRUE(scope.Add(to_be_saved).ok());
+  for (Follow follow : {Follow::kAll, Follow::kParentOnly}) {
+    EXPECT_TRUE(scope.Allows(existing, follow));
+    EXPECT_TRUE(scope.Allows(to_be_saved, follow));
+    EXPECT_FALSE(scope.Allows(root_ / "linked-home/other.txt", follow));
+  }
+  WriteFile(to_be_saved, "saved");
+  EXPECT_TRUE(scope.Allows(to_be_saved));
+}
+
 TEST_F(AccessScopeTest, AddedPathsSurviveARestart) {
   {
     AccessScope scope(data_, AccessScope::Mode::kDesktop);

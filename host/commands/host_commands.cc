@@ -253,38 +253,4 @@ qx::Result<std::string> DecodePathHeader(std::string_view header) {
   return decoded;
 }
 
-std::string JoinPathPieces(const std::vector<std::string>& pieces) {
-  std::string joined;
-  for (const std::string& piece : pieces) {
-    if (piece.empty()) continue;
-    if (!joined.empty()) joined += '/';
-    joined += piece;
-  }
-  const bool absolute = !joined.empty() && joined.front() == '/';
-  std::vector<std::string_view> kept;
-  std::string_view rest = joined;
-  while (!rest.empty()) {
-    std::size_t slash = rest.find('/');
-    std::string_view component = rest.substr(0, slash);
-    rest = slash == std::string_view::npos ? std::string_view() : rest.substr(slash + 1);
-    if (component.empty() || component == ".") continue;
-    if (component == "..") {
-      if (!kept.empty() && kept.back() != "..") {
-        kept.pop_back();
-      } else if (!absolute) {
-        kept.push_back(component);
-      }
-      continue;
-    }
-    kept.push_back(component);
-  }
-  std::string result = absolute ? "/" : "";
-  for (std::size_t i = 0; i < kept.size(); ++i) {
-    if (i > 0) result += '/';
-    result += kept[i];
-  }
-  if (result.empty()) result = ".";
-  return result;
-}
-
 }  // namespace quilvex::host

@@ -29,6 +29,7 @@
 #include "base/result.h"
 #include "host/commands/access_scope.h"
 #include "host/commands/open_requests.h"
+#include "host/commands/path_rule.h"
 
 namespace quilvex::host {
 
@@ -145,12 +146,6 @@ struct HostContext {
 // followed by two hexadecimal digits included).
 [[nodiscard]] qx::Result<std::string> DecodePathHeader(std::string_view header);
 
-// Joins path pieces with "/" and cleans the result lexically, as Node's
-// path.posix.join does, except that no trailing slash is kept: empty pieces
-// and "." components vanish, ".." removes the component before it (never
-// above the root), an absolute first piece makes the result absolute. An
-// empty result is "." ("/" when absolute).
-[[nodiscard]] std::string JoinPathPieces(const std::vector<std::string>& pieces);
 
 }  // namespace quilvex::host
 

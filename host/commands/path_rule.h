@@ -13,6 +13,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace quilvex::host {
 
@@ -33,6 +34,13 @@ namespace quilvex::host {
 
 // `folder` and `name` joined by one slash ("/" + "a" → "/a").
 [[nodiscard]] std::string JoinPath(std::string_view folder, std::string_view name);
+
+// Joins path pieces with "/" and cleans the result lexically, as Node's
+// path.posix.join does, except that no trailing slash is kept: empty pieces
+// and "." components vanish, ".." removes the component before it (never
+// above the root), an absolute first piece makes the result absolute. An
+// empty result is "." ("/" when absolute).
+[[nodiscard]] std::string JoinPathPieces(const std::vector<std::string>& pieces);
 
 }  // namespace quilvex::host
 
