@@ -2,6 +2,9 @@
 
 #include <optional>
 
+#include "analysis/tree/parse_pattern.h"
+#include "analysis/tree/tree_json.h"
+
 #include "base/json.h"
 #include "base/result.h"
 #include "base/utf16.h"
@@ -138,6 +141,53 @@ Result<Value> WebEngineNameFn(const Value& request) {
   return name ? Text(*name) : Value();
 }
 
+// The flags of a parse request: optional, a string of flag letters.
+Result<std::u16string_view> FlagsArgument(const Value& request, std::string_view fn) {
+  const Value* flags = request.Find(u"flags");
+  if (flags == nullptr || flags->is_null()) return std::u16string_view();
+  if (!flags->is_string()) {
+    return Error{"The core function “" + std::string(fn) + "” needs “flags” as a string."};
+  }
+  return std::u16string_view(flags->as_string());
+}
+
+Result<Value> ParsePatternFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "parsePattern");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> pattern = StringArgument(request, "parsePattern", u"pattern");
+  if (!pattern.ok()) return pattern.error();
+  Result<std::u16string_view> flags = FlagsArgument(request, "parsePattern");
+  if (!flags.ok()) return flags.error();
+  return tree::ParsedPatternToJson(
+      tree::ParsePattern(flavor.value(), pattern.value(), flags.value()));
+}
+
+Result<Value> ParsesCleanlyFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "parsesCleanly");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> pattern = StringArgument(request, "parsesCleanly", u"pattern");
+  if (!pattern.ok()) return pattern.error();
+  Result<std::u16string_view> flags = FlagsArgument(request, "parsesCleanly");
+  if (!flags.ok()) return flags.error();
+  return Value(tree::ParsesCleanly(flavor.value(), pattern.value(), flags.value()));
+}
+
+Result<Value> LeadingModesFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "leadingModes");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> pattern = StringArgument(request, "leadingModes", u"pattern");
+  if (!pattern.ok()) return pattern.error();
+  Result<std::u16string_view> flags = FlagsArgument(request, "leadingModes");
+  if (!flags.ok()) return flags.error();
+  const tree::ParsedPattern parsed =
+      tree::ParsePattern(flavor.value(), pattern.value(), flags.value());
+  tree::LeadingModes modes = tree::FindLeadingModes(parsed.root, pattern.value());
+  Value answer = Object();
+  answer.Set(u"letters", std::move(modes.letters));
+  answer.Set(u"source", std::move(modes.source));
+  return answer;
+}
+
 struct Function {
   std::string_view name;
   Result<Value> (*call)(const Value& request);
@@ -150,6 +200,9 @@ constexpr Function kFunctions[] = {
     {"decodeReplacementEscapes", DecodeReplacementEscapesFn},
     {"replacementEscapes", ReplacementEscapesFn},
     {"webEngineName", WebEngineNameFn},
+    {"parsePattern", ParsePatternFn},
+    {"parsesCleanly", ParsesCleanlyFn},
+    {"leadingModes", LeadingModesFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

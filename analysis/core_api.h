@@ -16,6 +16,11 @@
 //   decodeReplacementEscapes {text}             → string
 //   replacementEscapes {text}                   → [{start, end, value, name}]
 //   webEngineName {userAgent}                   → string or null
+//   parsePattern {flavor, pattern, flags?}      → {"root": node, "groups":
+//       [{number, name?}]}, the syntax tree (analysis/tree/tree_json.h)
+//   parsesCleanly {flavor, pattern, flags?}     → boolean
+//   leadingModes {flavor, pattern, flags?}      → {"letters", "source"}: the
+//       mode switches written at the very start of the pattern
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_
