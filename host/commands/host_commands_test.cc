@@ -1,11 +1,18 @@
 #include "host/commands/host_commands.h"
 
+#include <gio/gio.h>
+#include <gio/gunixfdlist.h>
 #include <glib.h>
 #include <gtest/gtest.h>
+#include <signal.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
+#include <condition_variable>
+#include <mutex>
+#include <optional>
 #include <cstring>
 #include <thread>
 
@@ -446,6 +453,164 @@ TEST(MakeRequest, ReadsTheBodyByItsContentType) {
   auto broken = MakeRequest("application/json", "{", {});
   ASSERT_FALSE(broken.ok());
   EXPECT_TRUE(broken.error().message.starts_with("The command’s arguments aren’t valid JSON: "));
+}
+
+// A desktop portal on a private session bus: a dbus-daemon of its own and an
+// OpenURI object that records which file the descriptor it was handed names.
+class FakePortal {
+ public:
+  explicit FakePortal(const std::string& bus_config) {
+    gchar* daemon = g_find_program_in_path("dbus-daemon");
+    if (daemon == nullptr) return;
+    std::string config = "--config-file=" + bus_config;
+    const char* argv[] = {daemon, config.c_str(), "--nofork", "--print-address=1", nullptr};
+    int out = -1;
+    GError* error = nullptr;
+    bool started = g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
+                                            G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                            &daemon_, nullptr, &out, nullptr, &error);
+    g_free(daemon);
+    if (!started) {
+      g_clear_error(&error);
+      return;
+    }
+    char c;
+    while (read(out, &c, 1) == 1 && c != '\n') address_ += c;
+    close(out);
+    service_ = std::thread([this] { Serve(); });
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return state_ != State::kStarting; });
+  }
+
+  ~FakePortal() {
+    if (loop_ != nullptr) g_main_loop_quit(loop_);
+    if (service_.joinable()) service_.join();
+    // The shared session connection would end the process when its bus goes.
+    if (GDBusConnection* shared = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {
+      g_dbus_connection_set_exit_on_close(shared, FALSE);
+      g_object_unref(shared);
+    }
+    if (daemon_ > 0) {
+      kill(daemon_, SIGTERM);
+      waitpid(daemon_, nullptr, 0);
+    }
+  }
+
+  bool ready() {
+    std::lock_guard lock(mutex_);
+    return state_ == State::kReady;
+  }
+  const std::string& address() const { return address_; }
+  std::string opened() {
+    std::lock_guard lock(mutex_);
+    return opened_;
+  }
+
+ private:
+  enum class State { kStarting, kReady, kFailed };
+
+  void Serve() {
+    GMainContext* context = g_main_context_new();
+    g_main_context_push_thread_default(context);
+    GDBusConnection* bus = g_dbus_connection_new_for_address_sync(
+        address_.c_str(),
+        static_cast<GDBusConnectionFlags>(G_DBUS_CONNECTION_FLAGS_AUTHENTICATION_CLIENT |
+                                          G_DBUS_CONNECTION_FLAGS_MESSAGE_BUS_CONNECTION),
+        nullptr, nullptr, nullptr);
+    GDBusNodeInfo* node = g_dbus_node_info_new_for_xml(
+        "<node><interface name='org.freedesktop.portal.OpenURI'>"
+        "<method name='OpenDirectory'><arg type='s' direction='in'/>"
+        "<arg type='h' direction='in'/><arg type='a{sv}' direction='in'/>"
+        "<arg type='o' direction='out'/></method></interface></node>",
+        nullptr);
+    static const GDBusInterfaceVTable vtable = {
+        [](GDBusConnection*, const char*, const char*, const char*, const char*,
+           GVariant* parameters, GDBusMethodInvocation* invocation, gpointer self) {
+          static_cast<FakePortal*>(self)->OpenDirectory(parameters, invocation);
+        },
+        nullptr, nullptr, {}};
+    bool ok = bus != nullptr &&
+              g_dbus_connection_register_object(bus, "/org/freedesktop/portal/desktop",
+                                                node->interfaces[0], &vtable, this, nullptr,
+                                                nullptr) != 0;
+    if (ok) {
+      GVariant* owned = g_dbus_connection_call_sync(
+          bus, "org.freedesktop.DBus", "/org/freedesktop/DBus", "org.freedesktop.DBus",
+          "RequestName", g_variant_new("(su)", "org.freedesktop.portal.Desktop", 4u),
+          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, nullptr, nullptr);
+      ok = owned != nullptr;
+      if (owned != nullptr) g_variant_unref(owned);
+    }
+    loop_ = g_main_loop_new(context, FALSE);
+    {
+      std::lock_guard lock(mutex_);
+      state_ = ok ? State::kReady : State::kFailed;
+    }
+    changed_.notify_all();
+    if (ok) g_main_loop_run(loop_);
+    if (bus != nullptr) {
+      g_dbus_connection_close_sync(bus, nullptr, nullptr);
+      g_object_unref(bus);
+    }
+    g_dbus_node_info_unref(node);
+    g_main_context_pop_thread_default(context);
+    g_main_context_unref(context);
+  }
+
+  void OpenDirectory(GVariant* parameters, GDBusMethodInvocation* invocation) {
+    const char* parent_window = nullptr;
+    gint32 handle = -1;
+    GVariant* options = nullptr;
+    g_variant_get(parameters, "(&sh@a{sv})", &parent_window, &handle, &options);
+    GUnixFDList* fds = g_dbus_message_get_unix_fd_list(g_dbus_method_invocation_get_message(invocation));
+    std::string opened = "<no descriptor>";
+    if (fds != nullptr) {
+      int fd = g_unix_fd_list_get(fds, handle, nullptr);
+      char target[4096];
+      ssize_t length = readlink(("/proc/self/fd/" + std::to_string(fd)).c_str(), target,
+                                sizeof target);
+      if (length > 0) opened.assign(target, static_cast<std::size_t>(length));
+      close(fd);
+    }
+    {
+      std::lock_guard lock(mutex_);
+      opened_ = std::string(parent_window) + "|" + opened + "|" +
+                std::to_string(g_variant_n_children(options));
+    }
+    g_variant_unref(options);
+    g_dbus_method_invocation_return_value(
+        invocation, g_variant_new("(o)", "/org/freedesktop/portal/desktop/request/1_1/t"));
+  }
+
+  GPid daemon_ = 0;
+  std::string address_;
+  std::thread service_;
+  GMainLoop* loop_ = nullptr;
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  State state_ = State::kStarting;
+  std::string opened_;
+};
+
+// Last in this file: it leaves the process's shared session connection
+// pointing at a bus that is gone.
+TEST_F(HostCommandsTest, ShowInFinderHandsTheOpenFileToThePortal) {
+  const std::string file = data_ + "/a b.txt";
+  WriteFile(file, "x");
+  WriteFile(root_ / "bus.conf",
+            "<!DOCTYPE busconfig PUBLIC \"-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN\" "
+            "\"http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd\">"
+            "<busconfig><type>session</type><listen>unix:path=" + (root_ / "bus") +
+                "</listen><auth>EXTERNAL</auth><policy context=\"default\">"
+                "<allow send_destination=\"*\" eavesdrop=\"true\"/><allow eavesdrop=\"true\"/>"
+                "<allow own=\"*\"/></policy></busconfig>");
+  FakePortal portal(root_ / "bus.conf");
+  ASSERT_TRUE(portal.ready()) << "no private session bus";
+  FakeDesktop desktop(root_);  // no dbus-send, no xdg-open: only the portal can succeed
+  g_setenv("DBUS_SESSION_BUS_ADDRESS", portal.address().c_str(), TRUE);
+
+  EXPECT_EQ(JsonOf(Run("show_in_finder", WithPath(file))), "null");
+  EXPECT_EQ(portal.opened(), "|" + file + "|0");
 }
 
 }  // namespace
