@@ -42,7 +42,7 @@ bool IsValidUtf8(std::string_view bytes) {
 
 Value Text(std::string_view utf8) { return Value(qx::Utf8ToUtf16(utf8)); }
 
-// Steps 3 and 4 shared by both atomic writes: the folder, the name, the write.
+// What both atomic-write commands do once the path is allowed.
 CommandAnswer WriteFileAt(const std::string& path, std::string_view bytes) {
   std::string_view folder = ParentOf(path);
   if (folder.empty()) return CommandAnswer::Failure("The file has no folder");

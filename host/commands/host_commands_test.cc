@@ -467,7 +467,9 @@ class FakePortal {
     int out = -1;
     GError* error = nullptr;
     bool started = g_spawn_async_with_pipes(nullptr, const_cast<char**>(argv), nullptr,
-                                            G_SPAWN_DO_NOT_REAP_CHILD, nullptr, nullptr,
+                                            static_cast<GSpawnFlags>(G_SPAWN_DO_NOT_REAP_CHILD |
+                                                                     G_SPAWN_STDERR_TO_DEV_NULL),
+                                            nullptr, nullptr,
                                             &daemon_, nullptr, &out, nullptr, &error);
     g_free(daemon);
     if (!started) {
