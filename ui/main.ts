@@ -2,7 +2,7 @@
 import { Catalogue } from "./catalogue";
 import { loadCore } from "./core/core";
 import { browserTimers } from "./run/timers";
-import { inDesktop } from "./shell/bridge";
+import { inDesktop, invoke, listen } from "./shell/bridge";
 import { installMenuBar, windowActions } from "./shell/menu-bar";
 import { RoutingWorkerClient, unavailableBackend, webWorkerBackend } from "./run/worker-client";
 import { loadWorkspace } from "./workspace/storage";
@@ -45,6 +45,7 @@ async function start(): Promise<void> {
     findMode: element("find-mode"),
     replaceToggle: element("replace-toggle"),
     textEditor: element("text-editor"),
+    textFile: element("text-file"),
     resultPane: element("result-pane"),
     resultEditor: element("result-editor"),
     resultCount: element("result-count"),
@@ -64,6 +65,19 @@ async function start(): Promise<void> {
   });
   workspace.pattern.focus();
   if (inDesktop) void installMenuBar(windowActions());
+
+  // Files named on the command line, or handed over by a second start: the last one opens.
+  const openRequested = async () => {
+    try {
+      const paths = await invoke<string[]>("take_open_requests");
+      const last = paths.at(-1);
+      if (last !== undefined) await workspace.openTextFile(last);
+    } catch (error) {
+      console.warn("Couldn’t take the open requests:", error);
+    }
+  };
+  listen("open-requests", () => void openRequested());
+  void openRequested();
 }
 
 start().catch((error: unknown) => {

@@ -6,6 +6,8 @@
 #include <cstdio>
 #include <thread>
 
+#include <glib.h>
+
 #include "host/bridge/main_thread.h"
 
 namespace quilvex::host {
@@ -52,9 +54,17 @@ const char kSelfTestScript[] = R"JS((async () => {
 })();)JS";
 
 void StartSelfTest(std::function<void(std::string script)> run_in_page) {
-  std::thread([run_in_page = std::move(run_in_page)] {
+  std::string script = kSelfTestScript;
+  if (const char* path = g_getenv("QUILVEX_SELFTEST_SCRIPT")) {
+    gchar* contents = nullptr;
+    if (g_file_get_contents(path, &contents, nullptr, nullptr)) {
+      script = contents;
+      g_free(contents);
+    }
+  }
+  std::thread([run_in_page = std::move(run_in_page), script = std::move(script)] {
     std::this_thread::sleep_for(std::chrono::seconds(3));
-    RunOnMainThread([run_in_page] { run_in_page(kSelfTestScript); });
+    RunOnMainThread([run_in_page, script] { run_in_page(script); });
     std::this_thread::sleep_for(std::chrono::seconds(90));
     std::printf("SELFTEST timed out\n");
     std::fflush(stdout);

@@ -36,6 +36,21 @@ describe("readStoredWorkspace", () => {
   });
 });
 
+describe("the opened file", () => {
+  const read = (file: unknown) =>
+    readStoredWorkspace(JSON.stringify({ pattern: "a", flags: "g", file }), known).file;
+
+  it.each([
+    ["a good record", { name: "a.txt", path: "/tmp/a.txt", size: 3, edited: true }, { name: "a.txt", path: "/tmp/a.txt", size: 3, edited: true }],
+    ["a path over 4,000 characters is dropped alone", { name: "a.txt", path: "/" + "p".repeat(4000), size: 3 }, { name: "a.txt", size: 3, edited: false }],
+    ["no name", { size: 3 }, undefined],
+    ["a name over 1,000 characters", { name: "n".repeat(1001), size: 3 }, undefined],
+    ["a size that is not finite", { name: "a.txt", size: "3" }, undefined],
+  ])("%s", (_why, file, expected) => {
+    expect(read(file)).toEqual(expected);
+  });
+});
+
 describe("storedRecord", () => {
   const base = {
     flavor: "pcre2",
@@ -43,6 +58,7 @@ describe("storedRecord", () => {
     pattern: "a",
     flags: "g",
     text: "abc",
+    file: null,
     replace: false,
     replacement: "x",
     replacementEscapes: false,

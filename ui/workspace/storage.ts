@@ -12,6 +12,13 @@ export const TEXT_LIMIT = 5_000_000;
 /** Texts longer than this are not kept in storage, which holds only a few MB. */
 export const STORED_TEXT_LIMIT = 1_000_000;
 
+export interface StoredFile {
+  name: string;
+  path?: string;
+  size: number;
+  edited: boolean;
+}
+
 /** The fields of the workspace that are stored. */
 export interface StoredWorkspace {
   flavor?: string;
@@ -19,6 +26,7 @@ export interface StoredWorkspace {
   pattern: string;
   flags: string;
   text?: string;
+  file?: StoredFile;
   replace?: boolean;
   replacement?: string;
   replacementEscapes?: boolean;
@@ -50,16 +58,28 @@ export function readStoredWorkspace(raw: string | null, isFlavorId: (value: unkn
   if (isFlavorId(r.flavor)) stored.flavor = r.flavor as string;
   if (isFlavorId(r.patternFlavor)) stored.patternFlavor = r.patternFlavor as string;
   if (isString(r.text, TEXT_LIMIT)) stored.text = r.text;
+  const file = readFile(r.file);
+  if (file) stored.file = file;
   if (typeof r.replace === "boolean") stored.replace = r.replace;
   if (isString(r.replacement, PATTERN_LIMIT)) stored.replacement = r.replacement;
   if (typeof r.replacementEscapes === "boolean") stored.replacementEscapes = r.replacementEscapes;
   return stored;
 }
 
+function readFile(value: unknown): StoredFile | null {
+  if (typeof value !== "object" || value === null) return null;
+  const f = value as Record<string, unknown>;
+  if (!isString(f.name, 1_000) || typeof f.size !== "number" || !Number.isFinite(f.size)) return null;
+  const file: StoredFile = { name: f.name, size: f.size, edited: f.edited === true };
+  if (isString(f.path, 4_000)) file.path = f.path;
+  return file;
+}
+
 /** The record to store; `patternFlavor` only when it differs, the text only when small enough. */
-export function storedRecord(workspace: Required<Omit<StoredWorkspace, "text" | "patternFlavor">> & {
+export function storedRecord(workspace: Required<Omit<StoredWorkspace, "text" | "patternFlavor" | "file">> & {
   patternFlavor: string;
   text: string;
+  file: StoredFile | null;
 }): StoredWorkspace {
   return {
     flavor: workspace.flavor,
@@ -67,6 +87,7 @@ export function storedRecord(workspace: Required<Omit<StoredWorkspace, "text" | 
     pattern: workspace.pattern,
     flags: workspace.flags,
     ...(workspace.text.length <= STORED_TEXT_LIMIT ? { text: workspace.text } : {}),
+    ...(workspace.file ? { file: workspace.file } : {}),
     replace: workspace.replace,
     replacement: workspace.replacement,
     replacementEscapes: workspace.replacementEscapes,

@@ -9,11 +9,12 @@ import type { RunResult, RunSuccess } from "../run/protocol";
 import type { Timers } from "../run/timers";
 import type { WorkerClient, WorkerClientEvents } from "../run/worker-client";
 import { showToast } from "../shell/toast";
-import { createField, createResultEditor, createTextEditor, replaceDocument } from "./editors";
+import { createField, createResultEditor, createTextEditor, programChange, replaceDocument } from "./editors";
 import { setInsertionMarks, setMatchMarks } from "./marks";
 import { isExtendedMode } from "./one-line";
 import { type PlannedRun, RunLoop, type RunSink } from "./run-loop";
 import { saveWorkspace, SAVE_DELAY_MS, type StoredWorkspace, storedRecord } from "./storage";
+import { type OpenedFile, readTextFile, textLabel } from "./text-file";
 import {
   engineMenuEntries,
   escapesSwitchState,
@@ -42,6 +43,7 @@ export interface WorkspaceElements {
   findMode: HTMLButtonElement;
   replaceToggle: HTMLButtonElement;
   textEditor: HTMLElement;
+  textFile: HTMLElement;
   resultPane: HTMLElement;
   resultEditor: HTMLElement;
   resultCount: HTMLElement;
@@ -87,6 +89,7 @@ export class Workspace {
   private readonly selected: Set<string>;
   private replaceMode: boolean;
   private replacementEscapes: boolean;
+  private file: OpenedFile | null;
 
   readonly pattern: EditorView;
   readonly replacement: EditorView;
@@ -109,6 +112,7 @@ export class Workspace {
     this.selected = new Set(stored.flags);
     this.replaceMode = stored.replace ?? false;
     this.replacementEscapes = stored.replacementEscapes ?? false;
+    this.file = stored.file ? { ...stored.file } : null;
 
     this.pattern = createField({
       field: "pattern",
@@ -141,7 +145,11 @@ export class Workspace {
       },
     });
     this.text = createTextEditor(elements.textEditor, stored.text ?? "", (update) => {
-      if (update.docChanged) this.scheduleRun();
+      if (!update.docChanged) return;
+      const edited = update.transactions.some((tr) => tr.docChanged && !tr.annotation(programChange));
+      if (edited && this.file) this.file.edited = true;
+      this.drawTextLabel(null);
+      this.scheduleRun();
     });
     this.result = createResultEditor(elements.resultEditor);
 
@@ -153,6 +161,7 @@ export class Workspace {
     });
 
     this.wireToolbar();
+    this.drawTextLabel(null);
     this.showFlavor();
     this.showMode();
     this.refreshAnalysis();
@@ -429,6 +438,35 @@ export class Workspace {
     setTimeout(() => (button.textContent = label), 1_200);
   }
 
+  // ---- The text's file ------------------------------------------------------
+
+  /** Opens the file at `path` as the test text; a failure stands in the text label and changes nothing. */
+  async openTextFile(path: string): Promise<void> {
+    const result = await readTextFile(path);
+    if (!result.ok) {
+      this.drawTextLabel(result.message);
+      return;
+    }
+    // A file load is not an edit: the file stays unedited.
+    this.file = result.file;
+    this.text.dispatch({
+      changes: { from: 0, to: this.text.state.doc.length, insert: result.text },
+      selection: { anchor: 0 },
+      scrollIntoView: true,
+      annotations: programChange.of(true),
+    });
+    this.drawTextLabel(null);
+  }
+
+  private drawTextLabel(error: string | null): void {
+    const element = this.deps.elements.textFile;
+    const label = error !== null ? { text: error, title: error, error: true } : textLabel(this.file, this.text.state.doc.length);
+    element.textContent = label.text;
+    element.title = label.title;
+    element.classList.toggle("error", label.error);
+    element.hidden = label.text === "";
+  }
+
   // ---- Storing ----------------------------------------------------------------
 
   private scheduleSave(): void {
@@ -448,6 +486,7 @@ export class Workspace {
         pattern: this.pattern.state.doc.toString(),
         flags: this.effectiveFlags(),
         text: this.text.state.doc.toString(),
+        file: this.file,
         replace: this.replaceMode,
         replacement: this.replacement.state.doc.toString(),
         replacementEscapes: this.replacementEscapes,
