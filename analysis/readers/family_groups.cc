@@ -286,6 +286,8 @@ std::optional<std::int64_t> FamilyReader::ResolveReference(std::u16string_view t
     if (!forward) return std::nullopt;
     result = group_count_ + n;
   }
+  // A relative reference names a group, never the whole pattern.
+  if (sign == '-' || sign == '+') minimum = std::max<std::int64_t>(minimum, 1);
   if (result < minimum) return std::nullopt;
   return result;
 }
@@ -648,7 +650,7 @@ std::optional<PatternNode> FamilyReader::ReadSpecialOpening(std::uint32_t start)
     bool any = false;
     const std::size_t len = MatchModeText(at + 1, &any);
     const std::u16string_view text = src_.substr(at + 1, len);
-    if (At(at + 1 + len) == ')' && len > 0 && text != u"-" && any) {
+    if (At(at + 1 + len) == ')' && len > 0 && text != u"-") {
       PatternNode flags(NodeType::kFlags, start, 0);
       flags.text = std::u16string(text);
       ApplyModeText(text);
@@ -770,7 +772,16 @@ void FamilyReader::OpenGroup() {
     }
   }
   const std::size_t depth = frames_.size();
-  std::optional<PatternNode> node = ReadGroupKind(start);
+  std::optional<PatternNode> node;
+  if (refusal && AheadAt(start + 1, u"?~")) {
+    // Ruby's absent group, refused elsewhere: PCRE2 has no such group, so
+    // it is read as one here to find its end.
+    PatternNode group(NodeType::kGroup, start, start);
+    group.group_kind = GroupKind::kAbsent;
+    PushFrame(std::move(group), start + 3);
+  } else {
+    node = ReadGroupKind(start);
+  }
   if (frames_.size() > depth) {
     frames_[depth].saved_flavor = outer;
     if (refusal) frames_[depth].refusal = refusal;

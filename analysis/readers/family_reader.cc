@@ -54,6 +54,9 @@ bool IsVisible(char32_t c) {
   if (c >= 0x205F && c <= 0x206F) return false;
   if (c == 0x3000 || c == 0xFEFF) return false;
   if (IsSurrogate(c)) return false;
+  // Private use and noncharacters are neither letters nor symbols.
+  if ((c >= 0xE000 && c <= 0xF8FF) || c >= 0xF0000) return false;
+  if ((c >= 0xFDD0 && c <= 0xFDEF) || (c & 0xFFFE) == 0xFFFE) return false;
   return true;
 }
 
@@ -144,7 +147,8 @@ FamilyOptions FamilyOptionsFor(Flavor flavor, std::u16string_view flags) {
       options.extended = has(u'x');
       break;
   }
-  if (flavor == Flavor::kPerl) options.ignore_case = has(u'i');
+  // Perl's reading of `{` depends on it; Ruby's lookbehind check too.
+  if (flavor == Flavor::kPerl || flavor == Flavor::kRuby) options.ignore_case = has(u'i');
   return options;
 }
 
@@ -156,7 +160,23 @@ FamilyReader::FamilyReader(std::u16string_view source, const FamilyOptions& opti
 }
 
 std::u16string FamilyReader::FlavorName() const {
-  return U16(catalogue::Info(flavor_).label);
+  // The language's own name, which messages use even where the catalogue's
+  // label says more (ICU's messages say Java until the ICU pass rewords them).
+  switch (flavor_) {
+    case Flavor::kJavascript: return u"JavaScript";
+    case Flavor::kPcre2: return u"PCRE2";
+    case Flavor::kPerl: return u"Perl";
+    case Flavor::kRuby: return u"Ruby";
+    case Flavor::kSwift: return u"Swift";
+    case Flavor::kPython: return u"Python";
+    case Flavor::kRust: return u"Rust";
+    case Flavor::kRe2: return u"RE2";
+    case Flavor::kGo: return u"Go";
+    case Flavor::kDotnet: return u".NET";
+    case Flavor::kJava:
+    case Flavor::kIcu: return u"Java";
+    default: return U16(catalogue::Info(flavor_).label);
+  }
 }
 
 char32_t FamilyReader::CodePointAt(std::size_t at, std::uint32_t* units) const {
