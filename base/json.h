@@ -74,6 +74,8 @@ class Value {
   bool as_bool() const;
   double as_number() const;
   const std::u16string& as_string() const;
+  // Lets a reader move a long string out instead of copying it.
+  std::u16string& as_string();
   const Array& as_array() const;
   Array& as_array();
   const Object& as_object() const;

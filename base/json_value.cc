@@ -52,6 +52,11 @@ const std::u16string& Value::as_string() const {
   return *std::get_if<std::u16string>(&data_);
 }
 
+std::u16string& Value::as_string() {
+  assert(is_string() && "as_string of a non-string");
+  return *std::get_if<std::u16string>(&data_);
+}
+
 const Array& Value::as_array() const {
   assert(is_array() && "as_array of a non-array");
   return *std::get_if<Array>(&data_);

@@ -1,6 +1,9 @@
 #include "engines/protocol/run_messages.h"
 
+#include <charconv>
 #include <utility>
+
+#include "base/number_text.h"
 
 #include "base/utf16.h"
 
@@ -18,33 +21,79 @@ Error FieldError(std::string_view field, std::string_view expected) {
   return Error{std::move(message)};
 }
 
-// Reads an optional string member into `out`; false when it has another type.
-bool ReadString(const Value& message, std::u16string_view key, std::u16string& out) {
-  const Value* v = message.Find(key);
+Value* Member(Value& message, std::u16string_view key) {
+  return const_cast<Value*>(std::as_const(message).Find(key));
+}
+
+// Moves an optional string member into `out`; false when it has another type.
+bool ReadString(Value& message, std::u16string_view key, std::u16string& out) {
+  Value* v = Member(message, key);
   if (v == nullptr) return true;
   if (!v->is_string()) return false;
-  out = v->as_string();
+  out = std::move(v->as_string());
   return true;
 }
 
-Value SpanJson(std::size_t start, std::size_t end) {
-  return Value(json::Object{{u"start", Value(start)}, {u"end", Value(end)}});
+constexpr char kHexDigits[] = "0123456789abcdef";
+
+// Appends `s` as a JSON string in UTF-8, escaping as json::SerializeUtf8 does:
+// quote, backslash and control characters, and lone surrogates as \u escapes.
+void AppendString(std::string& out, std::u16string_view s) {
+  out.reserve(out.size() + s.size() + 2);
+  out.push_back('"');
+  std::size_t i = 0;
+  while (i < s.size()) {
+    // Plain ASCII, the bulk of most texts, is copied a run at a time.
+    std::size_t end = i;
+    while (end < s.size() && s[end] >= 0x20 && s[end] < 0x80 && s[end] != u'"' && s[end] != u'\\') {
+      ++end;
+    }
+    if (end > i) {
+      const std::size_t at = out.size();
+      out.resize(at + (end - i));
+      char* p = out.data() + at;
+      for (std::size_t k = i; k < end; ++k) *p++ = static_cast<char>(s[k]);
+      i = end;
+      continue;
+    }
+    const char16_t c = s[i];
+    if (c >= 0x80 && !IsSurrogate(c)) {
+      AppendUtf8(out, c);
+      ++i;
+    } else if (IsHighSurrogate(c) && i + 1 < s.size() && IsLowSurrogate(s[i + 1])) {
+      AppendUtf8(out, 0x10000 + ((char32_t{c} - 0xD800) << 10) + (char32_t{s[i + 1]} - 0xDC00));
+      i += 2;
+    } else {
+      switch (c) {
+        case u'"': out += "\\\""; break;
+        case u'\\': out += "\\\\"; break;
+        case u'\b': out += "\\b"; break;
+        case u'\f': out += "\\f"; break;
+        case u'\n': out += "\\n"; break;
+        case u'\r': out += "\\r"; break;
+        case u'\t': out += "\\t"; break;
+        default:  // other controls, lone surrogates
+          out += "\\u";
+          for (int shift = 12; shift >= 0; shift -= 4) out.push_back(kHexDigits[(c >> shift) & 0xF]);
+      }
+      ++i;
+    }
+  }
+  out.push_back('"');
 }
 
-Value MatchJson(const MatchSpan& match) {
-  json::Array groups;
-  groups.reserve(match.groups.size());
-  for (const GroupSpan& group : match.groups) {
-    json::Object g;
-    g.push_back({u"index", Value(group.index)});
-    if (group.name) g.push_back({u"name", Value(*group.name)});
-    g.push_back({u"start", Value(group.start)});
-    g.push_back({u"end", Value(group.end)});
-    groups.emplace_back(std::move(g));
-  }
-  return Value(json::Object{{u"start", Value(match.start)},
-                            {u"end", Value(match.end)},
-                            {u"groups", Value(std::move(groups))}});
+void AppendCount(std::string& out, std::size_t n) {
+  char digits[24];
+  const auto end = std::to_chars(digits, digits + sizeof digits, n).ptr;
+  out.append(digits, end);
+}
+
+void AppendSpan(std::string& out, std::size_t start, std::size_t end) {
+  out += "{\"start\":";
+  AppendCount(out, start);
+  out += ",\"end\":";
+  AppendCount(out, end);
+  out.push_back('}');
 }
 
 }  // namespace
@@ -55,7 +104,7 @@ std::string TooLongMessage() {
          "or a shorter replacement.";
 }
 
-Result<RunRequest> ReadRunRequest(const Value& message) {
+Result<RunRequest> ReadRunRequest(Value&& message) {
   if (!message.is_object()) return Error{"The run request must be a JSON object."};
   RunRequest request;
   const Value* id = message.Find(u"id");
@@ -64,25 +113,25 @@ Result<RunRequest> ReadRunRequest(const Value& message) {
   if (!ReadString(message, u"flavor", request.flavor)) return FieldError("flavor", "a string");
   if (!ReadString(message, u"source", request.source)) return FieldError("source", "a string");
   if (!ReadString(message, u"flags", request.flags)) return FieldError("flags", "a string");
-  if (const Value* text = message.Find(u"text")) {
+  if (Value* text = Member(message, u"text")) {
     if (!text->is_string()) return FieldError("text", "a string");
-    request.text = text->as_string();
+    request.text = std::move(text->as_string());
   }
-  if (const Value* replacement = message.Find(u"replacement")) {
+  if (Value* replacement = Member(message, u"replacement")) {
     if (!replacement->is_string()) return FieldError("replacement", "a string");
-    request.replacement = replacement->as_string();
+    request.replacement = std::move(replacement->as_string());
   }
   if (const Value* escapes = message.Find(u"replacementEscapes")) {
     if (!escapes->is_bool()) return FieldError("replacementEscapes", "true or false");
     request.replacement_escapes = escapes->as_bool();
   }
-  if (const Value* tests = message.Find(u"tests")) {
+  if (Value* tests = Member(message, u"tests")) {
     if (!tests->is_array()) return FieldError("tests", "a list of strings");
     std::vector<std::u16string> strings;
     strings.reserve(tests->as_array().size());
-    for (const Value& test : tests->as_array()) {
+    for (Value& test : tests->as_array()) {
       if (!test.is_string()) return FieldError("tests", "a list of strings");
-      strings.push_back(test.as_string());
+      strings.push_back(std::move(test.as_string()));
     }
     request.tests = std::move(strings);
   }
@@ -106,41 +155,76 @@ json::Value RunRequestJson(const RunRequest& request) {
   return Value(std::move(o));
 }
 
-json::Value RunResultJson(double id, const RunAnswer& answer) {
-  json::Object o;
-  o.push_back({u"id", Value(id)});
+std::string RunResultUtf8(double id, const RunAnswer& answer) {
+  std::string out = "{\"id\":";
+  AppendJsonNumber(out, id);
   if (!answer.ok()) {
-    o.push_back({u"ok", Value(false)});
-    o.push_back({u"error", Value(Utf8ToUtf16(answer.error().message))});
-    return Value(std::move(o));
+    out += ",\"ok\":false,\"error\":";
+    AppendString(out, Utf8ToUtf16(answer.error().message));
+    out.push_back('}');
+    return out;
   }
   const RunSuccess& run = answer.value();
-  o.push_back({u"ok", Value(true)});
-  json::Array matches;
-  matches.reserve(run.matches.size());
-  for (const MatchSpan& match : run.matches) matches.push_back(MatchJson(match));
-  o.push_back({u"matches", Value(std::move(matches))});
-  o.push_back({u"truncated", Value(run.truncated)});
-  o.push_back({u"elapsed", Value(run.elapsed)});
+  out.reserve(64 + run.matches.size() * 48 + (run.replaced ? run.replaced->text.size() : 0));
+  out += ",\"ok\":true,\"matches\":[";
+  for (std::size_t m = 0; m < run.matches.size(); ++m) {
+    const MatchSpan& match = run.matches[m];
+    if (m > 0) out.push_back(',');
+    out += "{\"start\":";
+    AppendCount(out, match.start);
+    out += ",\"end\":";
+    AppendCount(out, match.end);
+    out += ",\"groups\":[";
+    for (std::size_t g = 0; g < match.groups.size(); ++g) {
+      const GroupSpan& group = match.groups[g];
+      if (g > 0) out.push_back(',');
+      out += "{\"index\":";
+      AppendCount(out, group.index);
+      if (group.name) {
+        out += ",\"name\":";
+        AppendString(out, *group.name);
+      }
+      out += ",\"start\":";
+      AppendCount(out, group.start);
+      out += ",\"end\":";
+      AppendCount(out, group.end);
+      out.push_back('}');
+    }
+    out += "]}";
+  }
+  out += "],\"truncated\":";
+  out += run.truncated ? "true" : "false";
+  out += ",\"elapsed\":";
+  AppendJsonNumber(out, run.elapsed);
   if (run.replaced) {
-    json::Array spans;
-    spans.reserve(run.replaced->spans.size());
-    for (const Span& span : run.replaced->spans) spans.push_back(SpanJson(span.start, span.end));
-    o.push_back({u"replaced", Value(json::Object{{u"text", Value(run.replaced->text)},
-                                                 {u"spans", Value(std::move(spans))},
-                                                 {u"count", Value(run.replaced->count)}})});
+    out += ",\"replaced\":{\"text\":";
+    AppendString(out, run.replaced->text);
+    out += ",\"spans\":[";
+    for (std::size_t k = 0; k < run.replaced->spans.size(); ++k) {
+      if (k > 0) out.push_back(',');
+      AppendSpan(out, run.replaced->spans[k].start, run.replaced->spans[k].end);
+    }
+    out += "],\"count\":";
+    AppendCount(out, run.replaced->count);
+    out.push_back('}');
   }
   if (run.tests) {
-    json::Array tests;
-    tests.reserve(run.tests->size());
-    for (const std::optional<Span>& outcome : *run.tests) {
-      tests.push_back(outcome ? SpanJson(outcome->start, outcome->end) : Value(nullptr));
+    out += ",\"tests\":[";
+    for (std::size_t k = 0; k < run.tests->size(); ++k) {
+      if (k > 0) out.push_back(',');
+      const std::optional<Span>& outcome = (*run.tests)[k];
+      if (outcome) AppendSpan(out, outcome->start, outcome->end);
+      else out += "null";
     }
-    o.push_back({u"tests", Value(std::move(tests))});
+    out.push_back(']');
   }
-  if (run.may_have_given_up) o.push_back({u"mayHaveGivenUp", Value(true)});
-  if (run.engine) o.push_back({u"engine", Value(*run.engine)});
-  return Value(std::move(o));
+  if (run.may_have_given_up) out += ",\"mayHaveGivenUp\":true";
+  if (run.engine) {
+    out += ",\"engine\":";
+    AppendString(out, *run.engine);
+  }
+  out.push_back('}');
+  return out;
 }
 
 json::Value LoadingNotice(double id, std::u16string_view flavor) {

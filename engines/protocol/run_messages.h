@@ -7,7 +7,7 @@
 //
 //   Result<RunRequest> request = ReadRunRequest(message);
 //   RunAnswer answer = adapter.Run(...);
-//   std::string frame = json::SerializeUtf8(RunResultJson(request.value().id, answer));
+//   std::string frame = RunResultUtf8(request.value().id, answer);
 
 #ifndef QX_ENGINES_PROTOCOL_RUN_MESSAGES_H_
 #define QX_ENGINES_PROTOCOL_RUN_MESSAGES_H_
@@ -87,16 +87,21 @@ struct RunSuccess {
 
 using RunAnswer = Result<RunSuccess>;
 
-// Reads a RunRequest from a parsed message. Fails, saying which field is
-// wrong, when the message is not an object, has no numeric `id`, or a field
-// has the wrong type. `flavor`, `source` and `flags` default to empty.
-[[nodiscard]] Result<RunRequest> ReadRunRequest(const json::Value& message);
+// Reads a RunRequest from a parsed message, moving its strings out (a text
+// can be millions of characters). Fails, saying which field is wrong, when
+// the message is not an object, has no numeric `id`, or a field has the
+// wrong type. `flavor`, `source` and `flags` default to empty.
+[[nodiscard]] Result<RunRequest> ReadRunRequest(json::Value&& message);
 
 // The request as the page would post it; for clients such as qvx.
 [[nodiscard]] json::Value RunRequestJson(const RunRequest& request);
 
-// The final message of a run: {id, ok: true, matches, …} or {id, ok: false, error}.
-[[nodiscard]] json::Value RunResultJson(double id, const RunAnswer& answer);
+// The final message of a run as UTF-8 JSON: {id, ok: true, matches, …} or
+// {id, ok: false, error}; the same text json::SerializeUtf8 would write for
+// it, lone surrogates as \u escapes. Written directly rather than through a
+// json::Value: an answer can hold 20,000 matches and a replaced text of
+// millions of characters, and building the tree would cost more than the run.
+[[nodiscard]] std::string RunResultUtf8(double id, const RunAnswer& answer);
 
 // {id, loading: flavor} and {id, loaded: true}.
 [[nodiscard]] json::Value LoadingNotice(double id, std::u16string_view flavor);

@@ -19,7 +19,7 @@ TEST(RunMessages, ReadsARequestWithLoneSurrogatesIntact) {
   const json::Value message = ParseOrDie(
       R"({"id":7,"flavor":"pcre2","source":"\ud800","flags":"g","text":"a\udc00b",)"
       R"("replacement":"$0","replacementEscapes":true,"tests":["x\ud83d","\ud83d\ude00"]})");
-  Result<RunRequest> request = ReadRunRequest(message);
+  Result<RunRequest> request = ReadRunRequest(json::Value(message));
   ASSERT_TRUE(request.ok()) << request.error().message;
   const RunRequest& r = request.value();
   EXPECT_EQ(r.id, 7);
@@ -73,14 +73,20 @@ TEST(RunMessages, WritesResultsAsThePageReadsThem) {
   run.matches.push_back({0, 4, {{1, u"y", 0, 2}, {3, std::nullopt, 2, 4}}});
   run.truncated = true;
   run.elapsed = 1.5;
-  run.replaced = ReplacedText{u"x\U0001F600", {{0, 1}}, 2};
+  // Everything JSON must escape, and a lone surrogate, which must stay one.
+  run.replaced = ReplacedText{u"x\U0001F600\"\\\n\x01\u00e9" + std::u16string{0xDC00}, {{0, 1}}, 2};
   run.tests = std::vector<std::optional<Span>>{Span{1, 2}, std::nullopt};
-  EXPECT_EQ(json::SerializeUtf8(RunResultJson(3, RunAnswer(run))),
+  EXPECT_EQ(RunResultUtf8(3, RunAnswer(run)),
             R"({"id":3,"ok":true,"matches":[{"start":0,"end":4,"groups":[)"
             R"({"index":1,"name":"y","start":0,"end":2},{"index":3,"start":2,"end":4}]}],)"
-            R"("truncated":true,"elapsed":1.5,"replaced":{"text":"x😀","spans":[{"start":0,"end":1}],"count":2},)"
+            R"("truncated":true,"elapsed":1.5,"replaced":{"text":"x😀\"\\\n\u0001é\udc00","spans":[{"start":0,"end":1}],"count":2},)"
             R"("tests":[{"start":1,"end":2},null]})");
-  EXPECT_EQ(json::SerializeUtf8(RunResultJson(4, RunAnswer(Error{"Nope “x”"}))),
+  // The page reads it with JSON.parse; the core's own reader and writer agree.
+  const std::string written = RunResultUtf8(3, RunAnswer(run));
+  Result<json::Value> parsed = json::ParseUtf8(written);
+  ASSERT_TRUE(parsed.ok());
+  EXPECT_EQ(json::SerializeUtf8(parsed.value()), written);
+  EXPECT_EQ(RunResultUtf8(4, RunAnswer(Error{"Nope “x”"})),
             R"({"id":4,"ok":false,"error":"Nope “x”"})");
   EXPECT_EQ(json::SerializeUtf8(LoadingNotice(5, u"pcre2")), R"({"id":5,"loading":"pcre2"})");
   EXPECT_EQ(json::SerializeUtf8(LoadedNotice(5)), R"({"id":5,"loaded":true})");

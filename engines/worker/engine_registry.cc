@@ -1,0 +1,23 @@
+#include "engines/worker/engine_registry.h"
+
+#include "engines/adapters/pcre2/pcre2_adapter.h"
+#include "engines/adapters/pcre2/pcre2_module.h"
+
+namespace qx::worker {
+
+std::vector<EngineEntry> BuiltInEngines() {
+  std::vector<EngineEntry> engines;
+  engines.push_back({
+      "PCRE2",
+      {"pcre2"},
+      &adapters::pcre2::LoadPcre2Adapter,
+      [] {
+        // "10.42 2022-12-11": the release, then its date.
+        const std::string full = adapters::pcre2::LibraryVersion();
+        return full.substr(0, full.find(' '));
+      },
+  });
+  return engines;
+}
+
+}  // namespace qx::worker

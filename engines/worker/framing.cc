@@ -1,0 +1,86 @@
+#include "engines/worker/framing.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <unistd.h>
+
+namespace qx::worker {
+namespace {
+
+constexpr std::size_t kReadChunk = 64 * 1024;
+
+Error SystemError(const char* what) {
+  return Error{std::string(what) + ": " + std::strerror(errno)};
+}
+
+}  // namespace
+
+std::string FrameHeader(std::size_t length) {
+  const auto n = static_cast<std::uint32_t>(length);
+  return std::string{static_cast<char>(n & 0xFF), static_cast<char>((n >> 8) & 0xFF),
+                     static_cast<char>((n >> 16) & 0xFF), static_cast<char>((n >> 24) & 0xFF)};
+}
+
+std::optional<Error> WriteFrame(int fd, std::string_view payload) {
+  if (payload.size() > kMaxFrameLength) return Error{"The message is too long to send."};
+  const std::string header = FrameHeader(payload.size());
+  for (std::string_view part : {std::string_view(header), payload}) {
+    while (!part.empty()) {
+      const ssize_t written = ::write(fd, part.data(), part.size());
+      if (written < 0) {
+        if (errno == EINTR) continue;
+        return SystemError("Couldn’t write a message");
+      }
+      part.remove_prefix(static_cast<std::size_t>(written));
+    }
+  }
+  return std::nullopt;
+}
+
+Result<bool> FrameReader::Fill(std::size_t count) {
+  if (end_ - begin_ >= count) return true;
+  // Keep the unread bytes at the front, then make room for the rest.
+  if (begin_ > 0) {
+    std::memmove(buffer_.data(), buffer_.data() + begin_, end_ - begin_);
+    end_ -= begin_;
+    begin_ = 0;
+  }
+  if (buffer_.size() < count) buffer_.resize(std::max(count, kReadChunk));
+  while (end_ < count) {
+    const ssize_t got = ::read(fd_, buffer_.data() + end_, buffer_.size() - end_);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("Couldn’t read a message");
+    }
+    if (got == 0) return false;
+    end_ += static_cast<std::size_t>(got);
+  }
+  return true;
+}
+
+Result<std::optional<std::string>> FrameReader::Next() {
+  Result<bool> header = Fill(kFrameHeaderLength);
+  if (!header.ok()) return header.error();
+  if (!header.value()) {
+    if (end_ > begin_) return Error{"The input ended inside a message."};
+    return std::optional<std::string>();
+  }
+  const auto* h = reinterpret_cast<const unsigned char*>(buffer_.data() + begin_);
+  const std::size_t length = std::size_t{h[0]} | std::size_t{h[1]} << 8 |
+                             std::size_t{h[2]} << 16 | std::size_t{h[3]} << 24;
+  if (length > kMaxFrameLength) return Error{"A message was longer than any the worker accepts."};
+  Result<bool> body = Fill(kFrameHeaderLength + length);
+  if (!body.ok()) return body.error();
+  if (!body.value()) return Error{"The input ended inside a message."};
+  std::string payload(buffer_.data() + begin_ + kFrameHeaderLength, length);
+  begin_ += kFrameHeaderLength + length;
+  // A big frame leaves a big buffer behind; let it go rather than hold it.
+  if (begin_ == end_ && buffer_.size() > 4 * kReadChunk) {
+    buffer_ = std::vector<char>();
+    begin_ = end_ = 0;
+  }
+  return std::optional<std::string>(std::move(payload));
+}
+
+}  // namespace qx::worker

@@ -1,0 +1,111 @@
+#include "engines/worker/worker_session.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+
+#include "base/utf16.h"
+#include "engines/catalogue/catalogue.h"
+#include "engines/protocol/run_messages.h"
+
+namespace qx::worker {
+namespace {
+
+using json::Value;
+
+std::string Failure(const Value& id, std::string message) {
+  return json::SerializeUtf8(Value(json::Object{
+      {u"id", id}, {u"ok", Value(false)}, {u"error", Value(Utf8ToUtf16(message))}}));
+}
+
+Value IdOf(const Value& message) {
+  const Value* id = message.Find(u"id");
+  return id != nullptr && id->is_number() ? *id : Value(nullptr);
+}
+
+}  // namespace
+
+WorkerSession::WorkerSession(std::vector<EngineEntry> engines) {
+  engines_.reserve(engines.size());
+  for (EngineEntry& entry : engines) engines_.push_back({std::move(entry), nullptr});
+}
+
+void WorkerSession::Handle(std::string_view message, const Post& post) {
+  Result<Value> parsed = json::ParseUtf8(message);
+  if (!parsed.ok()) {
+    post(Failure(Value(nullptr), "The worker couldn’t read a request: " + parsed.error().message));
+    return;
+  }
+  HandleValue(std::move(parsed).value(), post);
+}
+
+WorkerSession::Engine* WorkerSession::EngineFor(std::string_view flavor_id) {
+  for (Engine& engine : engines_) {
+    const auto& flavors = engine.entry.flavors;
+    if (std::find(flavors.begin(), flavors.end(), flavor_id) != flavors.end()) return &engine;
+  }
+  return nullptr;
+}
+
+json::Value WorkerSession::EnginesAnswer(double id) const {
+  json::Array list;
+  for (const Engine& engine : engines_) {
+    json::Array flavors;
+    for (const std::string& flavor : engine.entry.flavors) flavors.emplace_back(AsciiToUtf16(flavor));
+    list.emplace_back(json::Object{{u"name", Value(Utf8ToUtf16(engine.entry.name))},
+                                   {u"version", Value(Utf8ToUtf16(engine.entry.version()))},
+                                   {u"flavors", Value(std::move(flavors))}});
+  }
+  return Value(json::Object{{u"id", Value(id)}, {u"engines", Value(std::move(list))}});
+}
+
+void WorkerSession::HandleValue(Value&& message, const Post& post) {
+  if (const Value* engines = message.Find(u"engines"); engines != nullptr && engines->is_bool()) {
+    const Value id = IdOf(message);
+    post(json::SerializeUtf8(EnginesAnswer(id.is_number() ? id.as_number() : 0)));
+    return;
+  }
+  const Value id = IdOf(message);
+  Result<protocol::RunRequest> read = protocol::ReadRunRequest(std::move(message));
+  if (!read.ok()) {
+    post(Failure(id, read.error().message));
+    return;
+  }
+  protocol::RunRequest& request = read.value();
+  if (request.text) text_ = std::move(*request.text);
+
+  const std::string flavor_id = Utf16ToUtf8(request.flavor);
+  const std::optional<catalogue::Flavor> flavor = catalogue::FlavorFromId(flavor_id);
+  if (!flavor) {
+    post(protocol::RunResultUtf8(request.id, Error{"There’s no flavor “" + flavor_id + "”."}));
+    return;
+  }
+  Engine* engine = EngineFor(flavor_id);
+  if (engine == nullptr) {
+    post(protocol::RunResultUtf8(
+        request.id, Error{"The " + catalogue::Info(*flavor).label + " engine isn’t available yet."}));
+    return;
+  }
+  if (engine->adapter == nullptr) {
+    post(json::SerializeUtf8(protocol::LoadingNotice(request.id, request.flavor)));
+    Result<std::unique_ptr<adapters::EngineAdapter>> loaded = engine->entry.load();
+    // A failed load is not remembered: the next request tries again.
+    if (!loaded.ok()) {
+      post(protocol::RunResultUtf8(request.id, loaded.error()));
+      return;
+    }
+    engine->adapter = std::move(loaded).value();
+    post(json::SerializeUtf8(protocol::LoadedNotice(request.id)));
+  }
+
+  adapters::RunInput input;
+  input.source = request.source;
+  input.flags = request.flags;
+  input.text = text_;
+  if (request.replacement) input.replacement = *request.replacement;
+  input.replacement_escapes = request.replacement_escapes;
+  if (request.tests) input.tests = std::span<const std::u16string>(*request.tests);
+  post(protocol::RunResultUtf8(request.id, engine->adapter->Run(input, protocol::kMaxMatches)));
+}
+
+}  // namespace qx::worker

@@ -1,0 +1,65 @@
+// What one quilvex-worker does with each message it receives.
+//
+// A session holds the worker's state: the text cache (the text of the latest
+// request that carried one) and, per engine, its adapter once loaded. It
+// handles one message at a time, in arrival order, and posts every answer
+// through a callback, the final one last:
+//
+//   RunRequest {id, flavor, source, flags, text?, replacement?,
+//               replacementEscapes?, tests?}
+//     → {id, loading: flavor}, {id, loaded: true}   only when the flavor's
+//                                                  engine is not loaded yet
+//     → RunResult {id, ok: true, matches, truncated, elapsed, replaced?, tests?}
+//                 or {id, ok: false, error}
+//   {id, engines: true}
+//     → {id, engines: [{name, version, flavors: [ids]}]}   every engine this
+//        worker can run, with the version that actually runs; nothing loads
+//
+// A message that cannot be read is answered {id, ok: false, error} with the
+// message's id when it has a numeric one, else null.
+
+#ifndef QX_ENGINES_WORKER_WORKER_SESSION_H_
+#define QX_ENGINES_WORKER_WORKER_SESSION_H_
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/json.h"
+#include "engines/adapters/engine_adapter.h"
+#include "engines/worker/engine_registry.h"
+
+namespace qx::worker {
+
+class WorkerSession {
+ public:
+  // Receives each answer as UTF-8 JSON, ready to be framed.
+  using Post = std::function<void(std::string_view message)>;
+
+  explicit WorkerSession(std::vector<EngineEntry> engines);
+
+  // Handles one message (UTF-8 JSON, as it came off the pipe). Never fails
+  // as a call: every failure is an answer.
+  void Handle(std::string_view message, const Post& post);
+
+  // The same, for a message already parsed.
+  void HandleValue(json::Value&& message, const Post& post);
+
+ private:
+  struct Engine {
+    EngineEntry entry;
+    std::unique_ptr<adapters::EngineAdapter> adapter;  // null until loaded
+  };
+
+  Engine* EngineFor(std::string_view flavor_id);
+  json::Value EnginesAnswer(double id) const;
+
+  std::vector<Engine> engines_;
+  std::u16string text_;
+};
+
+}  // namespace qx::worker
+
+#endif  // QX_ENGINES_WORKER_WORKER_SESSION_H_

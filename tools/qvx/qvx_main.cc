@@ -1,0 +1,240 @@
+// qvx: the command line of the analysis core and the engines, for people who
+// script and for tests.
+//
+//   qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]… PATTERN [FILE]
+//       Runs one request through a quilvex-worker (the one beside qvx) over
+//       FILE, or standard input, and prints the RunResult as one line of
+//       JSON. Exit status 0 when the run succeeded, 1 when it answered
+//       ok: false, 2 for a usage error (unknown flavor, unreadable file).
+//   qvx parse --flavor F [--flags L] PATTERN
+//       Asks the core for the pattern's syntax tree and prints it as JSON;
+//       exit status 1 with the core's message when it refuses.
+//
+// Arguments and files are UTF-8; an ill-formed sequence reads as U+FFFD.
+
+#include <cstdio>
+#include <cstring>
+#include <condition_variable>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "analysis/core_api.h"
+#include "base/json.h"
+#include "base/utf16.h"
+#include "engines/catalogue/catalogue.h"
+#include "engines/protocol/run_messages.h"
+#include "engines/worker/worker_process.h"
+
+namespace {
+
+constexpr char kUsage[] =
+    "usage: qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]... PATTERN [FILE]\n"
+    "       qvx parse --flavor F [--flags L] PATTERN\n";
+
+constexpr int kRunFailed = 1;
+constexpr int kUsageError = 2;
+constexpr int kWorkerFailed = 3;
+
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "qvx: %s\n", message.c_str());
+  return status;
+}
+
+struct Arguments {
+  std::optional<std::string> flavor;
+  std::string flags;
+  std::optional<std::string> replacement;
+  bool escapes = false;
+  std::vector<std::string> tests;
+  std::vector<std::string> positional;
+};
+
+// Reads the options that `command` allows; on a mistake returns the message.
+std::optional<std::string> ReadArguments(const std::string& command, int argc, char** argv,
+                                         Arguments& out) {
+  const bool run = command == "run";
+  for (int i = 2; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (arg == "--") {
+      for (++i; i < argc; ++i) out.positional.push_back(argv[i]);
+      break;
+    }
+    if (arg.rfind("--", 0) != 0 || arg.size() == 2) {
+      out.positional.push_back(arg);
+      continue;
+    }
+    std::optional<std::string> value;
+    if (const std::size_t eq = arg.find('='); eq != std::string::npos) {
+      value = arg.substr(eq + 1);
+      arg.resize(eq);
+    }
+    if (arg == "--escapes" && run && !value) {
+      out.escapes = true;
+      continue;
+    }
+    const bool takes_value = arg == "--flavor" || arg == "--flags" ||
+                             (run && (arg == "--replace" || arg == "--test"));
+    if (!takes_value) return "unknown option " + arg + " for qvx " + command;
+    if (!value) {
+      if (i + 1 >= argc) return arg + " needs a value";
+      value = argv[++i];
+    }
+    if (arg == "--flavor") out.flavor = *value;
+    else if (arg == "--flags") out.flags = *value;
+    else if (arg == "--replace") out.replacement = *value;
+    else out.tests.push_back(*value);
+  }
+  if (!out.flavor) return "--flavor is required";
+  return std::nullopt;
+}
+
+std::optional<qx::catalogue::Flavor> FlavorOrNull(const std::string& id) {
+  return qx::catalogue::FlavorFromId(id);
+}
+
+std::string KnownFlavors() {
+  std::string list;
+  for (const auto& info : qx::catalogue::Flavors()) {
+    if (!list.empty()) list += ", ";
+    list += info.id;
+  }
+  return list;
+}
+
+std::optional<std::string> ReadAll(const std::optional<std::string>& path) {
+  if (!path) {
+    return std::string(std::istreambuf_iterator<char>(std::cin), std::istreambuf_iterator<char>());
+  }
+  std::ifstream file(*path, std::ios::binary);
+  if (!file) return std::nullopt;
+  std::ostringstream content;
+  content << file.rdbuf();
+  if (file.bad()) return std::nullopt;
+  return content.str();
+}
+
+int Run(const Arguments& args) {
+  const std::optional<qx::catalogue::Flavor> flavor = FlavorOrNull(*args.flavor);
+  if (!flavor) {
+    return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
+  }
+  if (qx::catalogue::IsPomskyFlavor(*flavor)) {
+    return Fail(kUsageError, "a Pomsky expression must be compiled first, and qvx can’t compile Pomsky yet");
+  }
+  if (args.positional.empty() || args.positional.size() > 2) {
+    return Fail(kUsageError, std::string("qvx run takes a pattern and at most one file\n") + kUsage);
+  }
+  const std::optional<std::string> file =
+      args.positional.size() == 2 ? std::optional<std::string>(args.positional[1]) : std::nullopt;
+  std::optional<std::string> text = ReadAll(file);
+  if (!text) {
+    return Fail(kUsageError, "couldn’t read " + *file + ": " + std::strerror(errno));
+  }
+
+  qx::protocol::RunRequest request;
+  request.id = 1;
+  request.flavor = qx::Utf8ToUtf16(*args.flavor);
+  request.source = qx::Utf8ToUtf16(args.positional[0]);
+  // As the page does: only the letters the flavor has, in its order.
+  request.flags = qx::Utf8ToUtf16(qx::catalogue::EffectiveFlags(*flavor, args.flags));
+  request.text = qx::Utf8ToUtf16(*text);
+  if (args.replacement) request.replacement = qx::Utf8ToUtf16(*args.replacement);
+  request.replacement_escapes = args.escapes;
+  if (!args.tests.empty()) {
+    std::vector<std::u16string> tests;
+    for (const std::string& test : args.tests) tests.push_back(qx::Utf8ToUtf16(test));
+    request.tests = std::move(tests);
+  }
+
+  std::mutex mutex;
+  std::condition_variable done;
+  std::optional<std::string> result;
+  std::optional<qx::worker::WorkerExit> ended;
+  auto worker = qx::worker::WorkerProcess::Start(
+      [&](std::string message) {
+        // Progress notices carry no "ok"; the result does.
+        qx::Result<qx::json::Value> parsed = qx::json::ParseUtf8(message);
+        if (!parsed.ok() || parsed.value().Find(u"ok") == nullptr) return;
+        std::lock_guard lock(mutex);
+        if (!result) result = std::move(message);
+        done.notify_all();
+      },
+      [&](qx::worker::WorkerExit exit) {
+        std::lock_guard lock(mutex);
+        ended = exit;
+        done.notify_all();
+      });
+  if (!worker.ok()) return Fail(kWorkerFailed, worker.error().message);
+  worker.value()->Post(qx::json::SerializeUtf8(qx::protocol::RunRequestJson(request)));
+  std::unique_lock lock(mutex);
+  done.wait(lock, [&] { return result.has_value() || ended.has_value(); });
+  if (!result) {
+    return Fail(kWorkerFailed,
+                "the worker ended without answering (status " + std::to_string(ended->status()) + ")");
+  }
+  const std::string answer = std::move(*result);
+  lock.unlock();
+  worker.value()->Terminate();
+  std::fwrite(answer.data(), 1, answer.size(), stdout);
+  std::fputc('\n', stdout);
+  return answer.find("\"ok\":true") != std::string::npos ? 0 : kRunFailed;
+}
+
+int Parse(const Arguments& args) {
+  if (!FlavorOrNull(*args.flavor)) {
+    return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
+  }
+  if (args.positional.size() != 1) {
+    return Fail(kUsageError, std::string("qvx parse takes one pattern\n") + kUsage);
+  }
+  qx::json::Value call(qx::json::Object{
+      {u"fn", qx::json::Value(u"parsePattern")},
+      {u"flavor", qx::json::Value(qx::Utf8ToUtf16(*args.flavor))},
+      {u"flags", qx::json::Value(qx::Utf8ToUtf16(args.flags))},
+      {u"pattern", qx::json::Value(qx::Utf8ToUtf16(args.positional[0]))},
+  });
+  const std::u16string answer_text = qx::CallCore(qx::json::Serialize(call));
+  qx::Result<qx::json::Value> answer = qx::json::Parse(answer_text);
+  if (!answer.ok()) return Fail(kRunFailed, "the core gave an answer that isn’t JSON");
+  const qx::json::Value* ok = answer.value().Find(u"ok");
+  if (ok == nullptr || !ok->is_bool() || !ok->as_bool()) {
+    const qx::json::Value* error = answer.value().Find(u"error");
+    return Fail(kRunFailed, error != nullptr && error->is_string()
+                                ? qx::Utf16ToUtf8(error->as_string())
+                                : "the core refused the request");
+  }
+  const qx::json::Value* value = answer.value().Find(u"value");
+  const std::string out = qx::json::SerializeUtf8(value != nullptr ? *value : qx::json::Value());
+  std::fwrite(out.data(), 1, out.size(), stdout);
+  std::fputc('\n', stdout);
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc < 2) {
+    std::fputs(kUsage, stderr);
+    return kUsageError;
+  }
+  const std::string command = argv[1];
+  if (command == "--help" || command == "help") {
+    std::fputs(kUsage, stdout);
+    return 0;
+  }
+  if (command != "run" && command != "parse") {
+    return Fail(kUsageError, "unknown command “" + command + "”\n" + kUsage);
+  }
+  Arguments args;
+  if (std::optional<std::string> mistake = ReadArguments(command, argc, argv, args)) {
+    return Fail(kUsageError, *mistake + "\n" + kUsage);
+  }
+  return command == "run" ? Run(args) : Parse(args);
+}
