@@ -54,6 +54,16 @@ int main(int argc, char** argv) {
   quilvex::host::HostState state(quilvex::host::HostState::Mode::kServe);
   quilvex::host::CommandRouter router;
   AddHostCommands(router, state);
+  // Page events have no listener here; the window's own facilities need the window.
+  router.Add("emit", [](const quilvex::host::BridgeRequest&, quilvex::host::Reply reply) {
+    reply(quilvex::host::BridgeAnswer::Nothing());
+  });
+  for (const char* name : {"set_title", "set_fullscreen", "is_fullscreen", "set_menu", "dialog_open",
+                           "dialog_save", "dialog_folder", "relaunch", "quit"}) {
+    router.Add(name, [](const quilvex::host::BridgeRequest&, quilvex::host::Reply reply) {
+      reply(quilvex::host::BridgeAnswer::Error(quilvex::host::kDesktopOnlyMessage));
+    });
+  }
   options.router = &router;
   options.on_events_closed = [&state] { state.PageGone(); };
   const int port = options.port;

@@ -36,10 +36,21 @@ test("the bridge refuses a request without the cookie, or from another origin", 
 });
 
 test("desktop facilities say they need the desktop app", async ({ request }) => {
-  const answer = await request.post("/ipc/show_in_finder", {
-    data: JSON.stringify({ path: "/tmp" }),
+  for (const command of ["show_in_finder", "dialog_open", "set_menu"]) {
+    const answer = await request.post(`/ipc/${command}`, {
+      data: JSON.stringify({ path: "/tmp" }),
+      headers: { Cookie: `quilvex-token=${testToken}` },
+    });
+    expect(answer.status(), command).toBe(400);
+    expect(await answer.text(), command).toBe("This needs the Quilvex desktop app.");
+  }
+});
+
+test("files outside the application data folder are refused", async ({ request }) => {
+  const answer = await request.post("/ipc/fs_read_text_file", {
+    data: JSON.stringify({ path: "/etc/passwd" }),
     headers: { Cookie: `quilvex-token=${testToken}` },
   });
   expect(answer.status()).toBe(400);
-  expect(await answer.text()).toBe("This needs the Quilvex desktop app.");
+  expect(await answer.text()).not.toContain("root:");
 });
