@@ -1,0 +1,45 @@
+// The syntax tree through core.wasm, as the page receives it.
+import { describe, expect, it } from "vitest";
+import { testCore } from "./test-core";
+
+type Node = { type: string; start: number; end: number; [field: string]: unknown };
+type Parsed = { root: Node; groups: { number: number; name?: string }[] };
+
+describe("parsePattern through core.wasm", () => {
+  it("gives the tree with UTF-16 offsets and the group list", async () => {
+    const core = await testCore();
+    const parsed = core.value<Parsed>("parsePattern", {
+      flavor: "pcre2",
+      flags: "",
+      pattern: "(?<y>😀)+\\t",
+    });
+    expect(parsed.groups).toEqual([{ number: 1, name: "y" }]);
+    const [quantified, tab] = parsed.root.items as Node[];
+    expect(quantified).toMatchObject({ type: "quantified", start: 0, end: 9, min: 1, quantifier: { start: 8, end: 9 } });
+    expect(quantified.target).toMatchObject({ type: "group", kind: "named", name: "y", start: 0, end: 8 });
+    expect(tab).toEqual({ type: "char", start: 9, end: 11, value: "\t", note: "tab character" });
+  });
+
+  it("answers parsesCleanly and leadingModes", async () => {
+    const core = await testCore();
+    expect(core.value<boolean>("parsesCleanly", { flavor: "go", pattern: "(?=a)" })).toBe(false);
+    expect(core.value<boolean>("parsesCleanly", { flavor: "javascript", pattern: "(?<=a)", flags: "" })).toBe(true);
+    expect(core.value("leadingModes", { flavor: "pcre2", pattern: "(?i)(?m)abc" })).toEqual({
+      letters: "im",
+      source: "(?i)(?m)",
+    });
+  });
+
+  it("reads a 2,000-character pattern", async () => {
+    const core = await testCore();
+    let pattern = "";
+    while (pattern.length < 2000) pattern += "(?:[a-z]+\\d{2,3}|(?<n" + pattern.length + ">x))?";
+    const started = performance.now();
+    const parsed = core.value<Parsed>("parsePattern", { flavor: "pcre2", flags: "", pattern });
+    const elapsed = performance.now() - started;
+    expect(parsed.root.end).toBe(pattern.length);
+    expect(core.value<boolean>("parsesCleanly", { flavor: "pcre2", pattern })).toBe(true);
+    // Reported, not asserted: tests never assert a time.
+    console.log(`parsePattern of ${pattern.length} characters: ${elapsed.toFixed(2)} ms`);
+  });
+});
