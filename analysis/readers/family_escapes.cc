@@ -209,7 +209,15 @@ std::optional<PatternNode> EscapeReader::Generic() {
       return in_class ? Itself() : Anchor(AnchorKind::kNonBoundary);
     case 'p':
     case 'P': {
-      const std::size_t close = C(2) == '{' ? Find(3, '}') : 0;
+      // A property name is letters, digits, _ and =; anything else means
+      // the braces belong to something else (outside unicode mode, `\p{`
+      // is just the letters p and {).
+      std::size_t close = C(2) == '{' ? 3 : 0;
+      while (close != 0 && (IsAsciiLetter(C(close)) || IsAsciiDigit(C(close)) || C(close) == '_' ||
+                            C(close) == '=')) {
+        ++close;
+      }
+      if (close != 0 && C(close) != '}') close = 0;
       if (close != 0) return Property(close + 1, c == 'P', Text(3, close), !r.options_.unicode);
       if (r.options_.unicode) return Err(2, u"Invalid Unicode property escape");
       return Itself();
