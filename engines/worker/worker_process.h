@@ -69,8 +69,9 @@ class WorkerProcess {
   // Starts a worker. Both callbacks run on this instance's reader thread
   // (never on the caller's), never concurrently, and never after the
   // destructor has returned; they must not destroy the WorkerProcess.
-  // Fails, with nothing left running, when the program is missing or cannot
-  // be started.
+  // Returns once the program has been exec'd (a few milliseconds: the fork
+  // happens on the launcher thread). Fails, with nothing left running, when
+  // the program is missing or cannot be started.
   [[nodiscard]] static Result<std::unique_ptr<WorkerProcess>> Start(MessageCallback on_message,
                                                                     ExitCallback on_exit,
                                                                     Options options = {});
