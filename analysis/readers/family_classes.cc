@@ -83,6 +83,11 @@ PatternNode FamilyReader::ReadClass() {
       cls.negated = true;
       ++pos_;
     }
+    // PCRE2 skips \E (and an empty \Q\E) before it decides whether a ]
+    // is the class's first character.
+    while (Is(Flavor::kPcre2) && !quoting_ && (Ahead(u"\\E") || Ahead(u"\\Q\\E"))) {
+      pos_ += Ahead(u"\\E") ? 2 : 4;
+    }
     if (Peek() == ']') {
       if (Is(Flavor::kJavascript)) {
         ++pos_;

@@ -83,6 +83,7 @@ TEST(FamilyClasses, QuotingInsideAClass) {
   constexpr TreeCase kCases[] = {
       {Flavor::kPcre2, "", "[\\Q]-\\E]", "cls{char{]} char{-}}"},
       {Flavor::kPcre2, "", "[a\\E]", "cls{char{a}}"},
+      {Flavor::kPcre2, "", "[\\E]a]", "cls{char{]} char{a}}"},
       {Flavor::kJava, "", "[a\\E]", "cls{char{a} err{A stray \\E: Java expects it only to end \\Q…}}"},
   };
   ExpectTrees(kCases);

@@ -580,8 +580,12 @@ void FamilyReader::AddTerm(PatternNode atom) {
       return;
     }
   }
+  // PCRE2 lets (*ACCEPT) be repeated (a lazy one with a zero minimum is
+  // useful); other verbs can't be, outside Perl.
+  const bool repeatable_verb =
+      atom.type == NodeType::kVerb && (Is(Flavor::kPerl) || (Is(Flavor::kPcre2) && atom.text == u"ACCEPT"));
   if (atom.type == NodeType::kComment || is_flags || atom.type == NodeType::kCallout ||
-      (atom.type == NodeType::kVerb && !Is(Flavor::kPerl))) {
+      (atom.type == NodeType::kVerb && !repeatable_verb)) {
     PushItem(std::move(atom));
     return;
   }

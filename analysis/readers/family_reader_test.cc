@@ -116,7 +116,8 @@ TEST(FamilyReader, WhatCantBeRepeated) {
       {Flavor::kSwift, "", "(?!a)?", "err{Expression is not quantifiable}"},
       {Flavor::kPcre2, "", "(?i)*", "flags{i} err{Quantifier with nothing to repeat}"},
       {Flavor::kPcre2, "", "(?#c)*", "comment{c} err{Quantifier with nothing to repeat}"},
-      {Flavor::kPcre2, "", "(*ACCEPT)?", "verb{ACCEPT} err{Quantifier with nothing to repeat}"},
+      {Flavor::kPcre2, "", "(*ACCEPT)??", "rep{0,1? verb{ACCEPT}}"},
+      {Flavor::kPcre2, "", "(*SKIP)?", "verb{SKIP} err{Quantifier with nothing to repeat}"},
       {Flavor::kPerl, "", "(*ACCEPT)?", "rep{0,1 verb{ACCEPT}}"},
   };
   ExpectTrees(kCases);
