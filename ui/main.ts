@@ -4,7 +4,7 @@ import { loadCore } from "./core/core";
 import { browserTimers } from "./run/timers";
 import { inDesktop, invoke, listen } from "./shell/bridge";
 import { installMenuBar, windowActions } from "./shell/menu-bar";
-import { RoutingWorkerClient, unavailableBackend, webWorkerBackend } from "./run/worker-client";
+import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./run/worker-client";
 import { loadWorkspace } from "./workspace/storage";
 import { Workspace, type WorkspaceElements } from "./workspace/workspace";
 
@@ -27,7 +27,6 @@ async function start(): Promise<void> {
   const catalogue = new Catalogue(core);
   const webEngine = core.value<string | null>("webEngineName", { userAgent: navigator.userAgent });
   const storage = localStorageOrNull();
-  const labelOf = (flavor: string) => (catalogue.isFlavorId(flavor) ? catalogue.get(flavor).label : flavor);
   const elements: WorkspaceElements = {
     left: element("left"),
     flavorMenu: element("flavor"),
@@ -58,7 +57,7 @@ async function start(): Promise<void> {
     stored: loadWorkspace(storage, (value) => catalogue.isFlavorId(value)),
     storage,
     makeClient: (events) =>
-      new RoutingWorkerClient(events, webWorkerBackend("/assets/javascript-worker.js"), unavailableBackend(labelOf)),
+      new RoutingWorkerClient(events, webWorkerBackend("/assets/javascript-worker.js"), nativeWorkerBackend()),
     timers: browserTimers,
     webEngine,
     inApp: inDesktop,

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "host/bridge/bridge.h"
+#include "host/bridge/workers.h"
 #include "host/commands/access_scope.h"
 #include "host/commands/host_commands.h"
 #include "host/commands/open_requests.h"
@@ -30,17 +31,22 @@ class HostState {
   HostContext& context() { return context_; }
   const std::string& engines_folder() const { return engines_folder_; }
 
-  // Where host events go; until set, they are dropped.
-  void SetEventSink(EventSink sink);
-  // Sends an event to the page. Any thread.
+  // Where host events go; until set, they are dropped. An empty page means
+  // every page.
+  void SetEventSink(PageEventSink sink);
+  // Sends an event to every page. Any thread.
   void Emit(std::string_view name, std::string_view payload_json);
+  // Sends an event to one page. Any thread.
+  void EmitToPage(std::string_view page, std::string_view name, std::string_view payload_json);
+
+  WorkerRegistry& workers() { return workers_; }
 
   // Queues the files among `arguments` (see TakeArguments) and, when any
   // were queued, tells the page with `open-requests`.
   void TakeArguments(const std::vector<std::string>& arguments, std::string_view working_directory);
 
   // The page went away (reloaded, closed): what it started ends with it.
-  void PageGone();
+  void PageGone(std::string_view page);
 
  private:
   AccessScope scope_;
@@ -48,8 +54,18 @@ class HostState {
   HostContext context_;
   std::string engines_folder_;
   std::mutex sink_mutex_;
-  EventSink sink_;
+  PageEventSink sink_;
+  WorkerRegistry workers_;
 };
+
+// The page a bridge request comes from: the `x-quilvex-page` header that
+// quilvex-serve's pages send, or the window's one page.
+inline constexpr char kWindowPage[] = "window";
+[[nodiscard]] std::string PageOf(const BridgeRequest& request);
+
+// Puts `worker_start` (→ {id}), `worker_post` (the message as the raw body,
+// header `worker`: the id) and `worker_terminate` ({id}) on `router`.
+void AddWorkerCommands(CommandRouter& router, HostState& state);
 
 // Puts the shared host commands on `router` as its fallback: each runs on a
 // thread of its own, because commands may block on the disk or D-Bus.

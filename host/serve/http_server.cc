@@ -22,7 +22,12 @@ struct PageServer::State {
   ServeOptions options;
   std::string origin;
   SoupServer* server = nullptr;
-  std::vector<SoupServerMessage*> event_streams;
+  struct Stream {
+    SoupServerMessage* message;
+    std::string page;
+  };
+  std::vector<Stream> event_streams;
+  std::uint64_t next_page = 1;
   guint keepalive = 0;
 };
 
@@ -170,14 +175,21 @@ void HandleEvents(SoupServer*, SoupServerMessage* message, const char*, GHashTab
   soup_message_headers_set_content_type(headers, "text/event-stream", nullptr);
   soup_message_headers_replace(headers, "Cache-Control", "no-cache");
   soup_server_message_set_status(message, SOUP_STATUS_OK, nullptr);
-  state->event_streams.push_back(message);
+  // A page id no other page can guess: the token keeps strangers out, this keeps pages apart.
+  const std::string page = std::to_string(state->next_page++) + "-" + NewToken().substr(0, 16);
+  state->event_streams.push_back({message, page});
   g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* closed, gpointer data) {
                      auto* state = static_cast<State*>(data);
-                     std::erase(state->event_streams, closed);
-                     if (state->options.on_events_closed) state->options.on_events_closed();
+                     std::string page;
+                     std::erase_if(state->event_streams, [&](const State::Stream& stream) {
+                       if (stream.message != closed) return false;
+                       page = stream.page;
+                       return true;
+                     });
+                     if (!page.empty() && state->options.on_events_closed) state->options.on_events_closed(page);
                    }),
                    state);
-  WriteEvent(message, ": connected\n\n");
+  WriteEvent(message, "data: {\"name\":\"page\",\"payload\":{\"id\":\"" + page + "\"}}\n\n");
 }
 
 }  // namespace
@@ -218,18 +230,20 @@ std::string PageServer::Listen() {
       10,
       [](gpointer data) -> gboolean {
         auto* state = static_cast<State*>(data);
-        for (SoupServerMessage* stream : std::vector(state->event_streams)) WriteEvent(stream, ": \n\n");
+        for (const State::Stream& stream : std::vector(state->event_streams)) WriteEvent(stream.message, ": \n\n");
         return G_SOURCE_CONTINUE;
       },
       state_);
   return {};
 }
 
-void PageServer::Emit(std::string_view name, std::string_view payload_json) {
+void PageServer::Emit(std::string_view page, std::string_view name, std::string_view payload_json) {
   std::string text = "data: {\"name\":" + qx::json::SerializeUtf8(qx::json::Value(qx::Utf8ToUtf16(name))) +
                      ",\"payload\":" + std::string(payload_json) + "}\n\n";
-  RunOnMainThread([state = state_, text = std::move(text)] {
-    for (SoupServerMessage* stream : std::vector(state->event_streams)) WriteEvent(stream, text);
+  RunOnMainThread([state = state_, page = std::string(page), text = std::move(text)] {
+    for (const State::Stream& stream : std::vector(state->event_streams)) {
+      if (page.empty() || stream.page == page) WriteEvent(stream.message, text);
+    }
   });
 }
 

@@ -2,6 +2,10 @@
 // security policy, the command bridge on /ipc/{command} and host events as
 // Server-Sent Events on /events. The bridge answers only requests that carry
 // the token's cookie (see access.h).
+//
+// Each event stream is one page: its first event, `page` {id}, names it, and
+// the page sends that id with every command (header x-quilvex-page), so the
+// workers a page starts answer that page only and end with it.
 #ifndef QUILVEX_HOST_SERVE_HTTP_SERVER_H_
 #define QUILVEX_HOST_SERVE_HTTP_SERVER_H_
 
@@ -18,9 +22,9 @@ struct ServeOptions {
   int port = 7733;        // a fixed port keeps the origin, and local storage, stable
   std::string token;      // the secret the printed address carries
   const CommandRouter* router = nullptr;  // must outlive the server
-  // Called on the main thread when the page's event stream closes (a reload,
-  // a closed tab): the page's workers must go with it.
-  std::function<void()> on_events_closed;
+  // Called on the main thread with the page's id when its event stream
+  // closes (a reload, a closed tab): the page's workers must go with it.
+  std::function<void(const std::string& page)> on_events_closed;
 };
 
 class PageServer {
@@ -34,8 +38,9 @@ class PageServer {
   // is taken, the page folder is missing), or an empty string.
   [[nodiscard]] std::string Listen();
 
-  // Sends an event to every open event stream. Any thread.
-  void Emit(std::string_view name, std::string_view payload_json);
+  // Sends an event to the event stream of `page`, or to every stream when
+  // `page` is empty. Any thread.
+  void Emit(std::string_view page, std::string_view name, std::string_view payload_json);
 
   struct State;
 

@@ -54,6 +54,7 @@ int main(int argc, char** argv) {
   quilvex::host::HostState state(quilvex::host::HostState::Mode::kServe);
   quilvex::host::CommandRouter router;
   AddHostCommands(router, state);
+  AddWorkerCommands(router, state);
   // Page events have no listener here; the window's own facilities need the window.
   router.Add("emit", [](const quilvex::host::BridgeRequest&, quilvex::host::Reply reply) {
     reply(quilvex::host::BridgeAnswer::Nothing());
@@ -65,11 +66,13 @@ int main(int argc, char** argv) {
     });
   }
   options.router = &router;
-  options.on_events_closed = [&state] { state.PageGone(); };
+  options.on_events_closed = [&state](const std::string& page) { state.PageGone(page); };
   const int port = options.port;
   const std::string token = options.token;
   quilvex::host::PageServer server(std::move(options));
-  state.SetEventSink([&server](std::string_view name, std::string_view payload) { server.Emit(name, payload); });
+  state.SetEventSink([&server](std::string_view page, std::string_view name, std::string_view payload) {
+    server.Emit(page, name, payload);
+  });
 
   std::string failure = server.Listen();
   if (!failure.empty()) {

@@ -120,7 +120,8 @@ int Application::Run() {
     return 0;
   }
 
-  state_.SetEventSink([this](std::string_view name, std::string_view payload) { Emit(name, payload); });
+  // The window has one page, so every event is for it.
+  state_.SetEventSink([this](std::string_view, std::string_view name, std::string_view payload) { Emit(name, payload); });
   HandleArguments(arguments_, CurrentDirectory());
   AddWindowCommands();
   g_signal_connect(gtk_, "activate",
@@ -188,6 +189,12 @@ void Application::BuildWindow() {
                    }),
                    nullptr);
 
+  // A page that loads again starts from nothing: the workers of the one before go.
+  g_signal_connect(view_, "load-changed", G_CALLBACK(+[](WebKitWebView*, WebKitLoadEvent event, gpointer self) {
+                     if (event == WEBKIT_LOAD_STARTED) static_cast<Application*>(self)->state_.PageGone(kWindowPage);
+                   }),
+                   this);
+
   GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, 0);
   box_ = GTK_BOX(box);
   gtk_box_pack_end(GTK_BOX(box), GTK_WIDGET(view_), TRUE, TRUE, 0);
@@ -216,6 +223,7 @@ void Application::ReceiveEvent(const std::string& name, const qx::json::Value& p
 
 void Application::AddWindowCommands() {
   AddHostCommands(router_, state_);
+  AddWorkerCommands(router_, state_);
   router_.Add("emit", [this](const BridgeRequest& request, Reply reply) {
     auto args = qx::json::ParseUtf8(request.body);
     const qx::json::Value* name = args.ok() ? args.value().Find(u"name") : nullptr;

@@ -109,13 +109,38 @@ test("the engine menu lists the engines, and families show their dialects", asyn
 });
 
 test("a flavor without its engine yet says so honestly", async ({ page }) => {
-  await chooseEngine(page, "PCRE2");
-  await expect(page.locator("#error")).toHaveText("The PCRE2 engine isn’t available yet.");
+  await chooseEngine(page, "Go");
+  await expect(page.locator("#error")).toHaveText("The Go engine isn’t available yet.");
   await expect(status(page)).toHaveText("");
   await expect(page.locator("#text-editor .m")).toHaveCount(0);
   await chooseEngine(page, "JavaScript · V8");
   await expect(status(page)).toHaveText(/^2 matches/);
   await expect(page.locator("#error")).toBeHidden();
+});
+
+test("PCRE2 runs in a native worker: matches, its own errors, and replacement", async ({ page }) => {
+  await replaceAll(page, "text", "due 2024-05-17, paid 2025-01-02");
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "pattern", "(?<y>\\d{4})-(\\d\\d)");
+  await expect(status(page)).toHaveText(/^2 matches · \d+\.\d ms$/);
+  await expect(page.locator("#text-editor .m")).toHaveText(["2024-05", "2025-01"]);
+  await expect(page.locator("#text-editor .g1")).toHaveText(["2024", "2025"]);
+
+  await page.locator("#replace-toggle").click();
+  await replaceAll(page, "replace", "$2/${y}");
+  await expect(page.locator("#result-editor .cm-content")).toHaveText("due 05/2024-17, paid 01/2025-02");
+
+  await replaceAll(page, "pattern", "(?<y>\\d{4}");
+  await expect(page.locator("#error")).toHaveText("Missing closing parenthesis at position 10");
+});
+
+test("a pattern PCRE2 gives up on ends with its match-limit message", async ({ page }) => {
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "text", "a".repeat(30) + "b");
+  await replaceAll(page, "pattern", "(a+)+$");
+  await expect(page.locator("#error")).toHaveText(/^Too much backtracking: PCRE2’s match limit was reached/, {
+    timeout: 4_000,
+  });
 });
 
 test("u and v exclude each other in JavaScript", async ({ page }) => {

@@ -1,6 +1,6 @@
 import { describe, expect, it } from "vitest";
 import type { RunRequest } from "./protocol";
-import { RoutingWorkerClient, unavailableBackend, type Backend, type WorkerClientEvents } from "./worker-client";
+import { RoutingWorkerClient, type Backend, type WorkerClientEvents } from "./worker-client";
 
 function recordingBackend(log: RunRequest[], terminated: string[], name: string) {
   return (_events: WorkerClientEvents): Backend => ({
@@ -31,19 +31,22 @@ describe("RoutingWorkerClient", () => {
     expect(terminated.sort()).toEqual(["native", "web"]);
   });
 
-  it("answers a flavor without a native engine honestly, and not after terminate", async () => {
+  it("drops what a backend says after terminate", () => {
     const messages: unknown[] = [];
+    let backendEvents: WorkerClientEvents | null = null;
     const client = new RoutingWorkerClient(
-      { message: (m) => messages.push(m), error: () => {} },
+      { message: (m) => messages.push(m), error: (e) => messages.push(e) },
       recordingBackend([], [], "web"),
-      unavailableBackend((flavor) => (flavor === "pcre2" ? "PCRE2" : flavor)),
+      (events) => {
+        backendEvents = events;
+        return { post: () => {}, terminate: () => {} };
+      },
     );
     client.post({ id: 7, flavor: "pcre2", source: "a", flags: "", text: "" });
-    await Promise.resolve();
-    expect(messages).toEqual([{ id: 7, ok: false, error: "The PCRE2 engine isn’t available yet." }]);
-    client.post({ id: 8, flavor: "pcre2", source: "a", flags: "" });
+    backendEvents!.message({ id: 7, ok: false, error: "late" });
     client.terminate();
-    await Promise.resolve();
-    expect(messages).toHaveLength(1);
+    backendEvents!.message({ id: 7, ok: false, error: "later" });
+    backendEvents!.error("gone");
+    expect(messages).toEqual([{ id: 7, ok: false, error: "late" }]);
   });
 });

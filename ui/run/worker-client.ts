@@ -4,6 +4,7 @@
 // view's own regex; every other flavor runs in a native worker process. Both
 // backends are made on first use, and each keeps its own text cache, so the
 // client remembers the latest text and hands it to a backend that lacks it.
+import { invoke, invokeWithBytes, listen } from "../shell/bridge";
 import type { RunRequest, WorkerMessage } from "./protocol";
 
 export interface WorkerClient {
@@ -94,25 +95,55 @@ export function webWorkerBackend(scriptUrl: string): BackendFactory {
 }
 
 /**
- * Stands where the native worker process will: it answers every run honestly
- * that the flavor's engine cannot run here yet.
+ * A quilvex-worker process owned by the host: started on first use, fed its
+ * requests as JSON, its messages back as `worker-message` events. A worker
+ * that ends without being told to is a failure of the whole worker.
  */
-export function unavailableBackend(labelOf: (flavor: string) => string): BackendFactory {
+export function nativeWorkerBackend(): BackendFactory {
+  const encoder = new TextEncoder();
   return (events) => {
-    let alive = true;
+    let id: number | null = null;
+    let ended = false;
+    const waiting: RunRequest[] = [];
+    const fail = (error: unknown) => {
+      if (ended) return;
+      ended = true;
+      events.error(error instanceof Error ? error.message : String(error));
+    };
+    const send = (workerId: number, request: RunRequest) =>
+      invokeWithBytes("worker_post", encoder.encode(JSON.stringify(request)), { worker: String(workerId) }).catch(fail);
+    const stopMessages = listen("worker-message", (payload) => {
+      const { id: from, message } = payload as { id: number; message: WorkerMessage };
+      if (from === id && !ended) events.message(message);
+    });
+    const stopExits = listen("worker-exit", (payload) => {
+      const { id: from, status } = payload as { id: number; status: number };
+      if (from === id) fail(`the worker process ended (status ${status})`);
+    });
+    const started = invoke<{ id: number }>("worker_start").then(
+      (answer) => {
+        id = answer.id;
+        for (const request of waiting.splice(0)) void send(answer.id, request);
+        return answer.id;
+      },
+      (error: unknown) => {
+        fail(error);
+        return null;
+      },
+    );
     return {
       post: (request) => {
-        queueMicrotask(() => {
-          if (!alive) return;
-          events.message({
-            id: request.id,
-            ok: false,
-            error: `The ${labelOf(request.flavor)} engine isn’t available yet.`,
-          });
-        });
+        if (ended) return;
+        if (id === null) waiting.push(request);
+        else void send(id, request);
       },
       terminate: () => {
-        alive = false;
+        ended = true;
+        stopMessages();
+        stopExits();
+        void started.then((workerId) => {
+          if (workerId !== null) void invoke("worker_terminate", { id: workerId }).catch(() => {});
+        });
       },
     };
   };

@@ -16,13 +16,21 @@ const commandBase = inDesktop ? "ipc://localhost/" : "/ipc/";
 /** A host command's failure; its message is the host's text, shown as it is. */
 export class HostError extends Error {}
 
+/**
+ * quilvex-serve tells each page its id in the first event; the page sends it
+ * with every command, so what the page starts (workers) belongs to it. The
+ * window has one page and needs none.
+ */
+let pageId: Promise<string | null> = Promise.resolve(null);
+
 async function send(command: string, body: BodyInit, headers: Record<string, string>): Promise<Response> {
   let response: Response;
   try {
+    const page = await pageId;
     response = await fetch(commandBase + encodeURIComponent(command), {
       method: "POST",
       body,
-      headers,
+      headers: page === null ? headers : { ...headers, "x-quilvex-page": page },
       credentials: "same-origin",
     });
   } catch (error) {
@@ -77,9 +85,12 @@ function connectEvents(): void {
   }
   if (eventSource) return;
   eventSource = new EventSource("/events");
+  let named: (id: string) => void = () => {};
+  pageId = new Promise((resolve) => (named = resolve));
   eventSource.onmessage = (event: MessageEvent<string>) => {
     const { name, payload } = JSON.parse(event.data) as { name: string; payload: unknown };
-    deliver(name, payload);
+    if (name === "page") named((payload as { id: string }).id);
+    else deliver(name, payload);
   };
 }
 

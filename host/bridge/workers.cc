@@ -1,0 +1,80 @@
+#include "host/bridge/workers.h"
+
+#include <thread>
+#include <vector>
+
+namespace quilvex::host {
+
+WorkerRegistry::WorkerRegistry(PageEventSink emit, std::string worker_program)
+    : emit_(std::move(emit)), program_(std::move(worker_program)) {}
+
+WorkerRegistry::~WorkerRegistry() {
+  std::map<std::int64_t, Entry> workers;
+  {
+    std::lock_guard lock(mutex_);
+    workers.swap(workers_);
+  }
+  workers.clear();  // each destructor kills its process and waits for its threads
+}
+
+qx::Result<std::int64_t> WorkerRegistry::Start(std::string page) {
+  std::int64_t id;
+  {
+    std::lock_guard lock(mutex_);
+    id = next_id_++;
+  }
+  const std::string prefix = "{\"id\":" + std::to_string(id);
+  auto started = qx::worker::WorkerProcess::Start(
+      [this, page, prefix](std::string message) {
+        emit_(page, "worker-message", prefix + ",\"message\":" + message + "}");
+      },
+      [this, page, prefix, id](qx::worker::WorkerExit exit) {
+        emit_(page, "worker-exit", prefix + ",\"status\":" + std::to_string(exit.status()) + "}");
+        std::unique_ptr<qx::worker::WorkerProcess> ended;
+        {
+          std::lock_guard lock(mutex_);
+          auto found = workers_.find(id);
+          if (found != workers_.end()) {
+            ended = std::move(found->second.process);
+            workers_.erase(found);
+          }
+        }
+        if (ended) Reap(std::move(ended));
+      },
+      qx::worker::WorkerProcess::Options{program_});
+  if (!started.ok()) return started.error();
+  std::lock_guard lock(mutex_);
+  workers_[id] = Entry{std::move(page), std::move(started.value())};
+  return id;
+}
+
+qx::Result<std::monostate> WorkerRegistry::Post(std::string_view page, std::int64_t id, std::string message) {
+  std::lock_guard lock(mutex_);
+  auto found = workers_.find(id);
+  if (found == workers_.end() || found->second.page != page) {
+    return qx::Error{"There is no worker " + std::to_string(id) + " for this page."};
+  }
+  found->second.process->Post(std::move(message));
+  return std::monostate{};
+}
+
+void WorkerRegistry::Terminate(std::string_view page, std::int64_t id) {
+  std::lock_guard lock(mutex_);
+  auto found = workers_.find(id);
+  // The entry goes when the exit callback reports the end.
+  if (found != workers_.end() && found->second.page == page) found->second.process->Terminate();
+}
+
+void WorkerRegistry::PageGone(std::string_view page) {
+  std::lock_guard lock(mutex_);
+  for (auto& [id, entry] : workers_) {
+    if (entry.page == page) entry.process->Terminate();
+  }
+}
+
+void WorkerRegistry::Reap(std::unique_ptr<qx::worker::WorkerProcess> process) {
+  // Called from the worker's own reader thread, which its destructor joins.
+  std::thread([process = std::move(process)]() mutable { process.reset(); }).detach();
+}
+
+}  // namespace quilvex::host
