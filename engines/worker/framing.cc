@@ -70,15 +70,21 @@ Result<std::optional<std::string>> FrameReader::Next() {
   const std::size_t length = std::size_t{h[0]} | std::size_t{h[1]} << 8 |
                              std::size_t{h[2]} << 16 | std::size_t{h[3]} << 24;
   if (length > kMaxFrameLength) return Error{"A message was longer than any the worker accepts."};
-  Result<bool> body = Fill(kFrameHeaderLength + length);
-  if (!body.ok()) return body.error();
-  if (!body.value()) return Error{"The input ended inside a message."};
-  std::string payload(buffer_.data() + begin_ + kFrameHeaderLength, length);
-  begin_ += kFrameHeaderLength + length;
-  // A big frame leaves a big buffer behind; let it go rather than hold it.
-  if (begin_ == end_ && buffer_.size() > 4 * kReadChunk) {
-    buffer_ = std::vector<char>();
-    begin_ = end_ = 0;
+  begin_ += kFrameHeaderLength;
+  // What is already buffered goes first; the rest is read straight into the
+  // payload, so a text of megabytes is copied once, not twice.
+  std::string payload(length, '\0');
+  const std::size_t buffered = std::min(length, end_ - begin_);
+  std::memcpy(payload.data(), buffer_.data() + begin_, buffered);
+  begin_ += buffered;
+  for (std::size_t filled = buffered; filled < length;) {
+    const ssize_t got = ::read(fd_, payload.data() + filled, length - filled);
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return SystemError("Couldn’t read a message");
+    }
+    if (got == 0) return Error{"The input ended inside a message."};
+    filled += static_cast<std::size_t>(got);
   }
   return std::optional<std::string>(std::move(payload));
 }

@@ -50,7 +50,8 @@ class FrameReader {
   [[nodiscard]] Result<std::optional<std::string>> Next();
 
  private:
-  // Fills buffer_ until it holds at least `count` unread bytes; false at end of input.
+  // Fills buffer_ until it holds at least `count` unread bytes (count is at
+  // most a header's length); false at end of input.
   Result<bool> Fill(std::size_t count);
 
   int fd_;
