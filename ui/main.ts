@@ -1,4 +1,5 @@
 // The page's start: load the core, read the stored workspace, build the workspace.
+import { PatternAnalysis } from "./analysis/pattern";
 import { Catalogue } from "./catalogue";
 import { loadCore } from "./core/core";
 import { browserTimers } from "./run/timers";
@@ -53,6 +54,7 @@ async function start(): Promise<void> {
   };
   const workspace = new Workspace({
     catalogue,
+    analysis: new PatternAnalysis(core),
     elements,
     stored: loadWorkspace(storage, (value) => catalogue.isFlavorId(value)),
     storage,

@@ -180,3 +180,30 @@ test("a reload keeps pattern, flags, flavor, replacement and text", async ({ pag
   await expect(page.locator("#replace-editor .cm-content")).toHaveText("<$1>");
   await expect(page.locator("#result-editor .cm-content")).toHaveText("<R> <z>");
 });
+
+test("a flag the pattern turns on is marked on its button", async ({ page }) => {
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "pattern", "(?i)(?m)abc");
+  const i = page.locator('#flags button[data-flag="i"]');
+  await expect(i).toHaveAttribute("data-inline", "");
+  await expect(i).toHaveAttribute("title", "caseless: turned on by (?i)(?m) in the pattern");
+  await expect(page.locator('#flags button[data-flag="s"]')).not.toHaveAttribute("data-inline", "");
+  await replaceAll(page, "pattern", "a(?i)b");
+  await expect(i).not.toHaveAttribute("data-inline", "");
+  await expect(i).toHaveAttribute("title", "caseless");
+});
+
+test("a pattern only the new flavor can read becomes that flavor's", async ({ page }) => {
+  const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("quilvex:v1") ?? "{}"));
+  await replaceAll(page, "pattern", "a+");
+  await chooseEngine(page, "PCRE2");
+  await page.waitForTimeout(400);
+  expect(await stored()).toMatchObject({ flavor: "pcre2", patternFlavor: "javascript" });
+
+  await chooseEngine(page, "JavaScript · V8");
+  await replaceAll(page, "pattern", "a++");
+  await chooseEngine(page, "PCRE2");
+  await page.waitForTimeout(400);
+  // "a++" is an error in JavaScript and a possessive quantifier in PCRE2.
+  expect((await stored()).patternFlavor).toBeUndefined();
+});

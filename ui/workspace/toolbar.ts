@@ -90,27 +90,41 @@ export function showFlavorInMenus(
   dialectMenu.hidden = false;
 }
 
-/** Builds the flag buttons of a flavor; `toggle` is called with the letter. */
+/**
+ * Builds the flag buttons of a flavor; `toggle` is called with the letter. A
+ * flag the pattern's opening switches turn on (other than g) is marked, and
+ * its tooltip says where.
+ */
 export function fillFlagButtons(
   container: HTMLElement,
   flavor: Flavor,
   selected: ReadonlySet<string>,
+  inline: { letters: string; source: string },
   toggle: (letter: string) => void,
 ): void {
-  container.replaceChildren(
-    ...flavor.flags.map(([letter, description]) => {
-      const button = document.createElement("button");
-      button.type = "button";
-      button.className = "flag";
-      button.textContent = letter;
-      button.title = description;
-      button.setAttribute("aria-label", description);
-      button.setAttribute("aria-pressed", String(selected.has(letter)));
-      button.dataset.flag = letter;
-      button.addEventListener("click", () => toggle(letter));
-      return button;
-    }),
-  );
+  // The same flavor's buttons are updated in place, so a button keeps the focus it has.
+  if (container.dataset.flavor !== flavor.id) {
+    container.dataset.flavor = flavor.id;
+    container.replaceChildren(
+      ...flavor.flags.map(([letter, description]) => {
+        const button = document.createElement("button");
+        button.type = "button";
+        button.className = "flag";
+        button.textContent = letter;
+        button.setAttribute("aria-label", description);
+        button.dataset.flag = letter;
+        button.addEventListener("click", () => toggle(letter));
+        return button;
+      }),
+    );
+  }
+  flavor.flags.forEach(([letter, description], index) => {
+    const button = container.children[index] as HTMLButtonElement;
+    const turnedOn = letter !== "g" && inline.letters.includes(letter);
+    button.title = turnedOn ? `${description}: turned on by ${inline.source} in the pattern` : description;
+    button.setAttribute("aria-pressed", String(selected.has(letter)));
+    button.toggleAttribute("data-inline", turnedOn);
+  });
 }
 
 export interface EscapesSwitchState {

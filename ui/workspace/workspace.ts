@@ -4,6 +4,7 @@
 // status line, the result view and the error line.
 import type { ViewUpdate } from "@codemirror/view";
 import { EditorView } from "@codemirror/view";
+import type { LeadingModes, ParsedPattern, PatternAnalysis } from "../analysis/pattern";
 import type { Catalogue, FlavorId } from "../catalogue";
 import type { RunResult, RunSuccess } from "../run/protocol";
 import type { Timers } from "../run/timers";
@@ -53,6 +54,7 @@ export interface WorkspaceElements {
 
 export interface WorkspaceDeps {
   catalogue: Catalogue;
+  analysis: PatternAnalysis;
   elements: WorkspaceElements;
   stored: StoredWorkspace;
   storage: Storage | null;
@@ -90,6 +92,9 @@ export class Workspace {
   private replaceMode: boolean;
   private replacementEscapes: boolean;
   private file: OpenedFile | null;
+  /** The pattern as the current flavor reads it; its groups name the matches' groups. */
+  private parsed: ParsedPattern | null = null;
+  private leading: LeadingModes = { letters: "", source: "" };
 
   readonly pattern: EditorView;
   readonly replacement: EditorView;
@@ -181,11 +186,34 @@ export class Workspace {
 
   /** Chooses a flavor, as the engine and dialect menus do. */
   chooseFlavor(id: FlavorId): void {
+    this.adoptFlavorThatReadsThePattern(id);
     this.flavor = id;
     this.showFlavor();
     this.refreshAnalysis();
     this.scheduleRun();
     this.pattern.focus();
+  }
+
+  /**
+   * A pattern that its own flavor can't read but the new one can was written
+   * for the new one: it becomes the pattern's flavor.
+   */
+  private adoptFlavorThatReadsThePattern(id: FlavorId): void {
+    const { catalogue, analysis } = this.deps;
+    if (id === this.patternFlavor || catalogue.isPomskyFlavor(id) || catalogue.isPomskyFlavor(this.patternFlavor)) return;
+    const pattern = this.pattern.state.doc.toString();
+    const flagsFor = (flavor: FlavorId) => catalogue.effectiveFlags(flavor, this.selected);
+    if (
+      !analysis.parsesCleanly(this.patternFlavor, pattern, flagsFor(this.patternFlavor)) &&
+      analysis.parsesCleanly(id, pattern, flagsFor(id))
+    ) {
+      this.patternFlavor = id;
+    }
+  }
+
+  /** The groups of the pattern as its flavor reads it. */
+  get groups(): ParsedPattern["groups"] {
+    return this.parsed?.groups ?? [];
   }
 
   toggleFlag(letter: string): void {
@@ -368,6 +396,16 @@ export class Workspace {
   refreshAnalysis(): void {
     const { patternFlags, patternField } = this.deps.elements;
     const flags = this.effectiveFlags();
+    const { catalogue, analysis } = this.deps;
+    if (catalogue.isPomskyFlavor(this.flavor)) {
+      this.parsed = null;
+      this.leading = { letters: "", source: "" };
+    } else {
+      const pattern = this.pattern.state.doc.toString();
+      this.parsed = analysis.parse(this.flavor, pattern, flags);
+      this.leading = analysis.leadingModes(this.flavor, pattern, flags);
+    }
+    this.showFlags();
     patternFlags.textContent = flags;
     patternFlags.title = flags ? "The flags, set with the buttons above" : "";
     patternField.classList.toggle("no-slashes", this.flavor !== "javascript" && this.flavor !== "pcre2");
@@ -386,7 +424,9 @@ export class Workspace {
 
   private showFlags(): void {
     const { catalogue, elements } = this.deps;
-    fillFlagButtons(elements.flags, catalogue.get(this.flavor), this.selected, (letter) => this.toggleFlag(letter));
+    fillFlagButtons(elements.flags, catalogue.get(this.flavor), this.selected, this.leading, (letter) =>
+      this.toggleFlag(letter),
+    );
   }
 
   private showMode(): void {

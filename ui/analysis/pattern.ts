@@ -1,0 +1,45 @@
+// The pattern as the analysis core reads it: the syntax tree, its groups, the
+// mode switches it opens with. Every rule lives in the core; this module only
+// names the calls and their shapes.
+import type { Core } from "../core/core";
+
+export interface PatternNode {
+  type: string;
+  start: number;
+  end: number;
+  [field: string]: unknown;
+}
+
+export interface GroupEntry {
+  number: number;
+  name?: string;
+}
+
+export interface ParsedPattern {
+  root: PatternNode;
+  groups: GroupEntry[];
+}
+
+export interface LeadingModes {
+  /** The letters the opening switches turn on, in order of first appearance. */
+  letters: string;
+  /** The pattern text of those switches, such as "(?i)(?m)". */
+  source: string;
+}
+
+export class PatternAnalysis {
+  constructor(private readonly core: Core) {}
+
+  /** Never fails: a pattern the flavor can't read holds error nodes. */
+  parse(flavor: string, pattern: string, flags: string): ParsedPattern {
+    return this.core.value<ParsedPattern>("parsePattern", { flavor, pattern, flags });
+  }
+
+  parsesCleanly(flavor: string, pattern: string, flags: string): boolean {
+    return this.core.value<boolean>("parsesCleanly", { flavor, pattern, flags });
+  }
+
+  leadingModes(flavor: string, pattern: string, flags: string): LeadingModes {
+    return this.core.value<LeadingModes>("leadingModes", { flavor, pattern, flags });
+  }
+}
