@@ -79,9 +79,19 @@ Value FlavorJson(const catalogue::FlavorInfo& info) {
   return flavor;
 }
 
-Result<Value> CatalogueFn(const Value&) {
+// `versions` (optional): {flavor id: the engine version that runs}, from the
+// worker's report; titles name those versions in place of the written ones.
+Result<Value> CatalogueFn(const Value& request) {
+  const Value* versions = request.Find(u"versions");
   Array flavors;
-  for (const catalogue::FlavorInfo& info : catalogue::Flavors()) flavors.push_back(FlavorJson(info));
+  for (const catalogue::FlavorInfo& info : catalogue::Flavors()) {
+    Value flavor = FlavorJson(info);
+    const Value* version = versions ? versions->Find(Utf8ToUtf16(info.id)) : nullptr;
+    if (version != nullptr && version->is_string()) {
+      flavor.Set(u"title", Text(catalogue::TitleWithVersion(info.flavor, Utf16ToUtf8(version->as_string()))));
+    }
+    flavors.push_back(std::move(flavor));
+  }
   Array menu_order;
   for (catalogue::Flavor flavor : catalogue::MenuOrder()) {
     menu_order.push_back(Text(catalogue::Info(flavor).id));

@@ -28,14 +28,24 @@ interface CatalogueAnswer {
 }
 
 export class Catalogue {
-  readonly flavors: readonly Flavor[];
-  readonly menuOrder: readonly FlavorId[];
+  flavors: readonly Flavor[] = [];
+  menuOrder: readonly FlavorId[] = [];
   private readonly byId = new Map<FlavorId, Flavor>();
 
   constructor(private readonly core: Core) {
-    const answer = core.value<CatalogueAnswer>("catalogue");
+    this.load({});
+  }
+
+  /** Takes the engine versions that run here ({flavor id: version}) into the titles. */
+  useVersions(versions: Record<string, string>): void {
+    this.load(versions);
+  }
+
+  private load(versions: Record<string, string>): void {
+    const answer = this.core.value<CatalogueAnswer>("catalogue", { versions });
     this.flavors = answer.flavors;
     this.menuOrder = answer.menuOrder;
+    this.byId.clear();
     for (const flavor of answer.flavors) this.byId.set(flavor.id, flavor);
   }
 

@@ -5,6 +5,7 @@ import { loadCore } from "./core/core";
 import { browserTimers } from "./run/timers";
 import { inDesktop, invoke, listen } from "./shell/bridge";
 import { installMenuBar, windowActions } from "./shell/menu-bar";
+import { askEngineVersions } from "./run/engine-versions";
 import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./run/worker-client";
 import { loadWorkspace } from "./workspace/storage";
 import { Workspace, type WorkspaceElements } from "./workspace/workspace";
@@ -65,6 +66,11 @@ async function start(): Promise<void> {
     inApp: inDesktop,
   });
   workspace.pattern.focus();
+  void askEngineVersions(nativeWorkerBackend()).then((versions) => {
+    if (Object.keys(versions).length === 0) return;
+    catalogue.useVersions(versions);
+    workspace.redrawCatalogue();
+  });
   if (inDesktop) void installMenuBar(windowActions());
 
   // Files named on the command line, or handed over by a second start: the last one opens.

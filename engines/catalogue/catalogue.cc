@@ -372,4 +372,26 @@ std::optional<std::string_view> EngineCheckName(Flavor flavor) {
   return Info(flavor).engine_check_name;
 }
 
+std::optional<std::string_view> TitleVersion(Flavor flavor) {
+  // As the titles above write them.
+  static constexpr std::pair<Flavor, std::string_view> kWritten[] = {
+      {Flavor::kPcre2, "10.42"}, {Flavor::kGo, "1.26"},   {Flavor::kPython, "3.11"},
+      {Flavor::kDotnet, "6.8"},  {Flavor::kRust, "1.13"}, {Flavor::kRuby, "3.1"},
+      {Flavor::kPerl, "5.36"},
+  };
+  for (const auto& [written_for, version] : kWritten) {
+    if (written_for == flavor) return version;
+  }
+  return std::nullopt;
+}
+
+std::string TitleWithVersion(Flavor flavor, std::string_view version) {
+  std::string title = Info(flavor).title;
+  std::optional<std::string_view> written = TitleVersion(flavor);
+  if (!written || version.empty()) return title;
+  const size_t at = title.find(*written);
+  if (at != std::string::npos) title.replace(at, written->size(), version);
+  return title;
+}
+
 }  // namespace qx::catalogue

@@ -128,6 +128,15 @@ struct FlavorInfo {
 // nullopt for flavors that have none.
 [[nodiscard]] std::optional<std::string_view> EngineCheckName(Flavor flavor);
 
+// The engine version that `flavor`'s title names as it is written, or nullopt
+// when the title names none. The worker reports the version that really runs;
+// TitleWithVersion puts it in its place.
+[[nodiscard]] std::optional<std::string_view> TitleVersion(Flavor flavor);
+
+// `flavor`'s title naming `version` in place of the one written in it; the
+// title unchanged when it names no version or `version` is empty.
+[[nodiscard]] std::string TitleWithVersion(Flavor flavor, std::string_view version);
+
 }  // namespace qx::catalogue
 
 #endif  // QX_ENGINES_CATALOGUE_CATALOGUE_H_

@@ -182,3 +182,23 @@ TEST(WebEngineName, ReadsTheUserAgent) {
 
 }  // namespace
 }  // namespace qx::catalogue
+
+namespace qx::catalogue {
+namespace {
+
+TEST(TitleVersion, EveryWrittenVersionStandsInItsTitle) {
+  for (const FlavorInfo& info : Flavors()) {
+    if (std::optional<std::string_view> version = TitleVersion(info.flavor)) {
+      EXPECT_NE(info.title.find(*version), std::string::npos) << info.id;
+    }
+  }
+}
+
+TEST(TitleWithVersion, NamesTheVersionThatRuns) {
+  EXPECT_EQ(TitleWithVersion(Flavor::kPcre2, "10.45"), "PCRE2 10.45, as in PHP, R, nginx and grep -P");
+  EXPECT_EQ(TitleWithVersion(Flavor::kPcre2, ""), Info(Flavor::kPcre2).title);
+  EXPECT_EQ(TitleWithVersion(Flavor::kJava, "17"), Info(Flavor::kJava).title);
+}
+
+}  // namespace
+}  // namespace qx::catalogue

@@ -18,11 +18,10 @@ WorkerRegistry::~WorkerRegistry() {
 }
 
 qx::Result<std::int64_t> WorkerRegistry::Start(std::string page) {
-  std::int64_t id;
-  {
-    std::lock_guard lock(mutex_);
-    id = next_id_++;
-  }
+  // Held until the worker is in the table: a worker that ends at once must
+  // find its entry when its exit callback comes.
+  std::unique_lock lock(mutex_);
+  const std::int64_t id = next_id_++;
   const std::string prefix = "{\"id\":" + std::to_string(id);
   auto started = qx::worker::WorkerProcess::Start(
       [this, page, prefix](std::string message) {
@@ -43,7 +42,6 @@ qx::Result<std::int64_t> WorkerRegistry::Start(std::string page) {
       },
       qx::worker::WorkerProcess::Options{program_});
   if (!started.ok()) return started.error();
-  std::lock_guard lock(mutex_);
   workers_[id] = Entry{std::move(page), std::move(started.value())};
   return id;
 }

@@ -207,3 +207,7 @@ test("a pattern only the new flavor can read becomes that flavor's", async ({ pa
   // "a++" is an error in JavaScript and a possessive quantifier in PCRE2.
   expect((await stored()).patternFlavor).toBeUndefined();
 });
+
+test("the PCRE2 title names the version the worker runs", async ({ page }) => {
+  await expect(page.locator('#flavor option[value="pcre2"]')).toHaveAttribute("title", /^PCRE2 10\.\d+, as in PHP/);
+});

@@ -107,7 +107,26 @@ export interface LoadedNotice {
 
 export type ProgressNotice = LoadingNotice | LoadedNotice;
 
-/** Everything a matching worker posts. */
+/** Asks a native worker which engines it has, and their versions. */
+export interface EnginesRequest {
+  id: number;
+  engines: true;
+}
+
+export interface EngineVersion {
+  name: string;
+  version: string;
+  /** The flavors this engine runs. */
+  flavors: string[];
+}
+
+/** The answer to an EnginesRequest. */
+export interface EnginesReport {
+  id: number;
+  engines: EngineVersion[];
+}
+
+/** Everything a matching worker posts about runs. */
 export type WorkerMessage = ProgressNotice | RunResult;
 
 /** Fails a run whose replaced text would exceed REPLACED_TEXT_LIMIT. */

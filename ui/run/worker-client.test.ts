@@ -1,9 +1,10 @@
 import { describe, expect, it } from "vitest";
 import type { RunRequest } from "./protocol";
-import { RoutingWorkerClient, type Backend, type WorkerClientEvents } from "./worker-client";
+import type { EnginesRequest } from "./protocol";
+import { RoutingWorkerClient, type Backend, type BackendEvents } from "./worker-client";
 
-function recordingBackend(log: RunRequest[], terminated: string[], name: string) {
-  return (_events: WorkerClientEvents): Backend => ({
+function recordingBackend(log: (RunRequest | EnginesRequest)[], terminated: string[], name: string) {
+  return (_events: BackendEvents): Backend => ({
     post: (request) => log.push(request),
     terminate: () => terminated.push(name),
   });
@@ -33,7 +34,7 @@ describe("RoutingWorkerClient", () => {
 
   it("drops what a backend says after terminate", () => {
     const messages: unknown[] = [];
-    let backendEvents: WorkerClientEvents | null = null;
+    let backendEvents: BackendEvents | null = null;
     const client = new RoutingWorkerClient(
       { message: (m) => messages.push(m), error: (e) => messages.push(e) },
       recordingBackend([], [], "web"),

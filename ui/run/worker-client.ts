@@ -5,7 +5,7 @@
 // backends are made on first use, and each keeps its own text cache, so the
 // client remembers the latest text and hands it to a backend that lacks it.
 import { invoke, invokeWithBytes, listen } from "../shell/bridge";
-import type { RunRequest, WorkerMessage } from "./protocol";
+import type { EnginesReport, EnginesRequest, RunRequest, WorkerMessage } from "./protocol";
 
 export interface WorkerClient {
   /** Sends a request; its `text`, when present, becomes the client's text. */
@@ -20,13 +20,19 @@ export interface WorkerClientEvents {
   error(message: string): void;
 }
 
+/** What a backend reports: run messages, and (native workers) the engines report. */
+export interface BackendEvents {
+  message(message: WorkerMessage | EnginesReport): void;
+  error(message: string): void;
+}
+
 /** One place a flavor can run: a Web Worker, a native worker process. */
 export interface Backend {
-  post(request: RunRequest): void;
+  post(request: RunRequest | EnginesRequest): void;
   terminate(): void;
 }
 
-export type BackendFactory = (events: WorkerClientEvents) => Backend;
+export type BackendFactory = (events: BackendEvents) => Backend;
 
 export class RoutingWorkerClient implements WorkerClient {
   private readonly backends = new Map<"web" | "native", { backend: Backend; hasText: boolean }>();
@@ -66,10 +72,10 @@ export class RoutingWorkerClient implements WorkerClient {
   }
 
   // A terminated worker may still have a message in the queue; it must not land.
-  private guardedEvents(): WorkerClientEvents {
+  private guardedEvents(): BackendEvents {
     return {
       message: (message) => {
-        if (!this.terminated) this.events.message(message);
+        if (!this.terminated && !("engines" in message)) this.events.message(message);
       },
       error: (message) => {
         if (!this.terminated) this.events.error(message);
@@ -104,16 +110,16 @@ export function nativeWorkerBackend(): BackendFactory {
   return (events) => {
     let id: number | null = null;
     let ended = false;
-    const waiting: RunRequest[] = [];
+    const waiting: (RunRequest | EnginesRequest)[] = [];
     const fail = (error: unknown) => {
       if (ended) return;
       ended = true;
       events.error(error instanceof Error ? error.message : String(error));
     };
-    const send = (workerId: number, request: RunRequest) =>
+    const send = (workerId: number, request: RunRequest | EnginesRequest) =>
       invokeWithBytes("worker_post", encoder.encode(JSON.stringify(request)), { worker: String(workerId) }).catch(fail);
     const stopMessages = listen("worker-message", (payload) => {
-      const { id: from, message } = payload as { id: number; message: WorkerMessage };
+      const { id: from, message } = payload as { id: number; message: WorkerMessage | EnginesReport };
       if (from === id && !ended) events.message(message);
     });
     const stopExits = listen("worker-exit", (payload) => {

@@ -173,6 +173,13 @@ export class Workspace {
     this.scheduleRun();
   }
 
+  /** Redraws what shows the catalogue's titles, after they changed (engine versions arrived). */
+  redrawCatalogue(): void {
+    const { catalogue, elements, webEngine, inApp } = this.deps;
+    fillEngineMenu(elements.flavorMenu, engineMenuEntries(catalogue, webEngine, inApp));
+    showFlavorInMenus(catalogue, this.flavor, elements.flavorMenu, elements.dialectMenu, webEngine, inApp);
+  }
+
   /** The triple every run uses: run flavor, source and effective flags. */
   currentRun(): { flavor: FlavorId; source: string; flags: string } | null {
     const { catalogue } = this.deps;
