@@ -672,9 +672,6 @@ PatternNode FamilyReader::ApplyRustAscii(PatternNode node, bool in_class) {
     case NodeType::kProperty:
       return refuse(u"Rust allows no Unicode classes like \\p{…} in (?-u:…)");
     case NodeType::kChar: {
-      std::uint32_t units = 0;
-      const char32_t c = node.text.empty() ? 0 : CodePointAt(node.start, &units);
-      (void)c;
       if (node.text.empty() || node.text[0] < 0x80) return node;
       if (node.written == tree::Written::kHexEscape) {
         return refuse(p + u": \\x" + std::u16string(src_.substr(node.start + 2, 2)) +

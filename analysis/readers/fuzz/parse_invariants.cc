@@ -1,0 +1,56 @@
+#include "analysis/readers/fuzz/parse_invariants.h"
+
+#include <vector>
+
+#include "analysis/tree/parse_pattern.h"
+#include "analysis/tree/tree_json.h"
+#include "base/json.h"
+
+namespace qx::readers {
+
+std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size) {
+  if (size < 2) return "";
+  const auto flavor = static_cast<catalogue::Flavor>(data[0] % catalogue::kFlavorCount);
+  // Every flag letter any flavor has, chosen by the bits of one byte.
+  static constexpr char16_t kLetters[] = u"iusxnvUm";
+  std::u16string flags;
+  for (int bit = 0; bit < 8; ++bit) {
+    if (data[1] & (1 << bit)) flags.push_back(kLetters[bit]);
+  }
+  std::u16string pattern;
+  for (std::size_t i = 2; i + 1 < size; i += 2) {
+    pattern.push_back(static_cast<char16_t>(data[i] | (data[i + 1] << 8)));
+  }
+
+  const tree::ParsedPattern parsed = tree::ParsePattern(flavor, pattern, flags);
+  const std::uint32_t length = static_cast<std::uint32_t>(pattern.size());
+  if (parsed.root.start != 0 || parsed.root.end != length) return "the root doesn't cover the pattern";
+  struct Item {
+    const tree::PatternNode* node;
+    std::uint32_t start;
+    std::uint32_t end;
+  };
+  std::vector<Item> stack{{&parsed.root, 0, length}};
+  while (!stack.empty()) {
+    const Item item = stack.back();
+    stack.pop_back();
+    const tree::PatternNode& node = *item.node;
+    if (node.start > node.end) return "a node ends before it starts";
+    if (node.start < item.start || node.end > item.end) return "a node leaves its parent's span";
+    if (node.type == tree::NodeType::kQuantified &&
+        (node.quantifier_start < node.start || node.quantifier_end != node.end)) {
+      return "a quantifier's span is outside its node";
+    }
+    if (node.type == tree::NodeType::kError && node.text.empty()) return "an error without a message";
+    for (const tree::PatternNode& child : node.children) stack.push_back({&child, node.start, node.end});
+  }
+  for (std::size_t i = 1; i < parsed.groups.size(); ++i) {
+    if (parsed.groups[i - 1].number >= parsed.groups[i].number) return "the group list is out of order";
+  }
+  (void)tree::TreeParsesCleanly(parsed.root);
+  const std::u16string json = json::Serialize(tree::ParsedPatternToJson(parsed));
+  if (!json::Parse(json, 1u << 30).ok()) return "the tree's JSON doesn't read back";
+  return "";
+}
+
+}  // namespace qx::readers
