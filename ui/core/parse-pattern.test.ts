@@ -42,4 +42,16 @@ describe("parsePattern through core.wasm", () => {
     // Reported, not asserted: tests never assert a time.
     console.log(`parsePattern of ${pattern.length} characters: ${elapsed.toFixed(2)} ms`);
   });
+
+  // The WebAssembly stack is small; the readers and the tree's JSON must not
+  // recurse over the pattern's nesting.
+  it("reads deep nesting without running out of stack", { timeout: 60_000 }, async () => {
+    const core = await testCore();
+    const deep = "(".repeat(100_000) + "a" + ")".repeat(100_000);
+    expect(core.value<boolean>("parsesCleanly", { flavor: "pcre2", pattern: deep })).toBe(true);
+    expect(core.value<boolean>("parsesCleanly", { flavor: "java", pattern: "[".repeat(100_000) })).toBe(false);
+    const parsed = core.value<Parsed>("parsePattern", { flavor: "pcre2", pattern: "(".repeat(10_000) });
+    expect(parsed.groups.length).toBe(10_000);
+    expect(parsed.root.items).toHaveLength(1);
+  });
 });
