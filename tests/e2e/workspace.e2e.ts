@@ -211,3 +211,17 @@ test("a pattern only the new flavor can read becomes that flavor's", async ({ pa
 test("the PCRE2 title names the version the worker runs", async ({ page }) => {
   await expect(page.locator('#flavor option[value="pcre2"]')).toHaveAttribute("title", /^PCRE2 10\.\d+, as in PHP/);
 });
+
+test("a long PCRE2 run is stopped after 2 s by killing its worker, and the next run works", async ({ page }) => {
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "text", "ab".repeat(100_000));
+  // Quadratic, but never near PCRE2's own limits: only the time limit stops it.
+  await replaceAll(page, "pattern", "[ab](?=[ab]*c)");
+  await expect(page.locator("#error")).toHaveText(
+    "Stopped after 2 s. The pattern may be backtracking catastrophically.",
+    { timeout: 6_000 },
+  );
+  await replaceAll(page, "pattern", "ba");
+  await expect(status(page)).toHaveText(/^20000\+ matches · /);
+  await expect(page.locator("#error")).toBeHidden();
+});
