@@ -178,17 +178,20 @@ void HandleEvents(SoupServer*, SoupServerMessage* message, const char*, GHashTab
   // A page id no other page can guess: the token keeps strangers out, this keeps pages apart.
   const std::string page = std::to_string(state->next_page++) + "-" + NewToken().substr(0, 16);
   state->event_streams.push_back({message, page});
-  g_signal_connect(message, "finished", G_CALLBACK(+[](SoupServerMessage* closed, gpointer data) {
-                     auto* state = static_cast<State*>(data);
-                     std::string page;
-                     std::erase_if(state->event_streams, [&](const State::Stream& stream) {
-                       if (stream.message != closed) return false;
-                       page = stream.page;
-                       return true;
-                     });
-                     if (!page.empty() && state->options.on_events_closed) state->options.on_events_closed(page);
-                   }),
-                   state);
+  // A page that goes away closes its stream; the keep-alive comments find the ones that vanish silently.
+  for (const char* signal : {"finished", "disconnected"}) {
+    g_signal_connect(message, signal, G_CALLBACK(+[](SoupServerMessage* closed, gpointer data) {
+                       auto* state = static_cast<State*>(data);
+                       std::string page;
+                       std::erase_if(state->event_streams, [&](const State::Stream& stream) {
+                         if (stream.message != closed) return false;
+                         page = stream.page;
+                         return true;
+                       });
+                       if (!page.empty() && state->options.on_events_closed) state->options.on_events_closed(page);
+                     }),
+                     state);
+  }
   WriteEvent(message, "data: {\"name\":\"page\",\"payload\":{\"id\":\"" + page + "\"}}\n\n");
 }
 
@@ -227,7 +230,7 @@ std::string PageServer::Listen() {
   }
   // A comment now and then finds streams whose page has gone without a word.
   state_->keepalive = g_timeout_add_seconds(
-      10,
+      5,
       [](gpointer data) -> gboolean {
         auto* state = static_cast<State*>(data);
         for (const State::Stream& stream : std::vector(state->event_streams)) WriteEvent(stream.message, ": \n\n");

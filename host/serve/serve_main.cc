@@ -55,6 +55,11 @@ int main(int argc, char** argv) {
   quilvex::host::CommandRouter router;
   AddHostCommands(router, state);
   AddWorkerCommands(router, state);
+  // A page on its way out says so, so its workers need not wait for its stream to be found closed.
+  router.Add("page_gone", [&state](const quilvex::host::BridgeRequest& request, quilvex::host::Reply reply) {
+    state.PageGone(quilvex::host::PageOf(request));
+    reply(quilvex::host::BridgeAnswer::Nothing());
+  });
   // Page events have no listener here; the window's own facilities need the window.
   router.Add("emit", [](const quilvex::host::BridgeRequest&, quilvex::host::Reply reply) {
     reply(quilvex::host::BridgeAnswer::Nothing());

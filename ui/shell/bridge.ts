@@ -87,6 +87,14 @@ function connectEvents(): void {
   eventSource = new EventSource("/events");
   let named: (id: string) => void = () => {};
   pageId = new Promise((resolve) => (named = resolve));
+  // Leaving (a reload, a closed tab) ends this page's workers at once.
+  addEventListener("pagehide", () => {
+    void pageId.then((page) => {
+      if (page !== null) {
+        void fetch(commandBase + "page_gone", { method: "POST", keepalive: true, headers: { "x-quilvex-page": page } });
+      }
+    });
+  });
   eventSource.onmessage = (event: MessageEvent<string>) => {
     const { name, payload } = JSON.parse(event.data) as { name: string; payload: unknown };
     if (name === "page") named((payload as { id: string }).id);
