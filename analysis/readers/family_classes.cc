@@ -126,7 +126,14 @@ PatternNode FamilyReader::ReadClass() {
   if (!open_class()) {
     if (std::optional<PatternNode> done = close_class(true)) return std::move(*done);
   }
-  const bool pcre_quotes = Pcre() && !Is(Flavor::kPython) && !Is(Flavor::kDotnet);
+  // \Q…\E quotes inside a class only in the flavors that quote outside one;
+  // Perl, Ruby and Rust read \Q there as they read it anywhere (the letter, or
+  // Rust's refusal).
+  const bool pcre_quotes = Is(Flavor::kPcre2) || Is(Flavor::kGo) || Is(Flavor::kRe2) ||
+                           JavaLike() || Is(Flavor::kSwift);
+  // POSIX classes, though, are read by every PCRE-like flavor but Python,
+  // .NET, Java and ICU.
+  const bool posix_classes = Pcre() && !Is(Flavor::kPython) && !Is(Flavor::kDotnet) && !JavaLike();
   for (;;) {
     std::vector<PatternNode>& items = open.back().children;
     const int c = Peek();
@@ -156,7 +163,7 @@ PatternNode FamilyReader::ReadClass() {
       if (std::optional<PatternNode> done = close_class(true)) return std::move(*done);
       continue;
     }
-    if (pcre_quotes && !JavaLike() && Ahead(u"[:") && ReadPosixItem(items)) continue;
+    if (posix_classes && Ahead(u"[:") && ReadPosixItem(items)) continue;
     if (Is(Flavor::kSwift) && modes_.extended && IsWhitespace(c, false)) {
       ++pos_;
       continue;
@@ -190,8 +197,10 @@ PatternNode FamilyReader::ReadClass() {
     }
 
     PatternNode atom = ReadClassAtom();
+    // A POSIX class after the - is an item of its own, never a range's end.
     const auto dash_then_bound = [&]() {
-      return Peek() == '-' && Peek(1) != ']' && Peek(1) != '-' && Peek(1) != kEnd;
+      return Peek() == '-' && Peek(1) != ']' && Peek(1) != '-' && Peek(1) != kEnd &&
+             !(posix_classes && AheadAt(pos_ + 1, u"[:"));
     };
     if (Is(Flavor::kSwift) && dash_then_bound()) {
       ++pos_;

@@ -50,6 +50,8 @@ TEST(FamilyClasses, Ranges) {
   constexpr TreeCase kCases[] = {
       {Flavor::kPcre2, "", "[a-z0-9_-]", "cls{range{a-z} range{0-9} char{_} char{-}}"},
       {Flavor::kPcre2, "", "[-a]", "cls{char{-} char{a}}"},
+      {Flavor::kPerl, "", "[^-[:alpha:]]", "cls^{char{-} posix{alpha}}"},
+      {Flavor::kPerl, "", "[z-[:alpha:]]", "cls{char{z} char{-} posix{alpha}}"},
       {Flavor::kPcre2, "", "[a-\\d]", "cls{char{a} char{-} sh{d}}"},
       {Flavor::kPcre2, "", "[\\x41-\\x43]", "cls{range{A-C}}"},
       // Backwards ranges: Perl refuses them itself, the others leave it to the engine.
@@ -85,6 +87,9 @@ TEST(FamilyClasses, QuotingInsideAClass) {
       {Flavor::kPcre2, "", "[a\\E]", "cls{char{a}}"},
       {Flavor::kPcre2, "", "[\\E]a]", "cls{char{]} char{a}}"},
       {Flavor::kJava, "", "[a\\E]", "cls{char{a} err{A stray \\E: Java expects it only to end \\Q…}}"},
+      // Perl, Ruby and Rust don't quote in a class any more than outside one.
+      {Flavor::kPerl, "", "[\\Q]]", "cls{char{Q}} char{]}"},
+      {Flavor::kRust, "", "[\\Q]", "cls{err{Rust doesn’t support \\Q: escape each character instead}}"},
   };
   ExpectTrees(kCases);
 }

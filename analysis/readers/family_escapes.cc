@@ -582,6 +582,9 @@ std::optional<PatternNode> EscapeReader::Python() {
     return Octal(1, n, true);
   }
   if (c >= '1' && c <= '3' && OctalRun(1, 3) == 3) return Octal(1, 3, true);
+  // In a class Python reads \1 to \7 as octal (as its own parser does);
+  // only \8 and \9 are refused there.
+  if (in_class && c >= '1' && c <= '7') return Octal(1, OctalRun(1, 3), true);
   if (c >= '1' && c <= '9') {
     const std::size_t n = IsAsciiDigit(C(2)) ? 2 : 1;
     if (in_class) return Err(1 + n, u"Bad escape \\" + Text(1, 1 + n) + u" in a class");

@@ -107,7 +107,8 @@ TEST(FamilyEscapes, BackreferencesAndOctal) {
       {Flavor::kGo, "", "\\k<n>", "err{Go doesn’t support backreferences} lit{<n>}"},
       {Flavor::kRust, "", "\\0\\1", "err{Rust doesn’t read octal escapes; use \\x{…}} err{Rust doesn’t support backreferences like \\1: it never backtracks}"},
       {Flavor::kPython, "", "(a)\\1\\012", "capture#1{seq{char{a}}} backref{1} char{U+000A~character with octal code 012}"},
-      {Flavor::kPython, "", "[\\1]", "cls{err{Bad escape \\1 in a class}}"},
+      // Python's own parser reads \1 in a class as octal; only \8 and \9 are refused.
+      {Flavor::kPython, "", "[\\1\\8]", "cls{char{U+0001~character with octal code 1} err{Bad escape \\8 in a class}}"},
       {Flavor::kJava, "", "(a)\\11", "capture#1{seq{char{a}}} backref{1} char{1}"},
       {Flavor::kJava, "", "\\0101\\09", "char{A~character “A” with octal code 101} err{Java writes octal as \\0 and digits, like \\0101} char{9}"},
       {Flavor::kJava, "", "\\k<a>(?<a>x)\\k<a>", "err{There is no group named “a” before this: Java needs it defined first} named#1<a>{seq{char{x}}} backref{<a>}"},

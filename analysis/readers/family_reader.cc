@@ -421,7 +421,8 @@ std::optional<Quantifier> FamilyReader::ReadBrace(std::uint32_t at, bool for_ato
     const bool has_max = ReadNumber(src_, &i, &max);
     skip_spaces();
     if (At(i) != '}') return std::nullopt;
-    if (!has_min && !(no_min && has_max) && !(python && for_atom_error && !has_max)) {
+    // Python reads {,} as {0,} (its own code does, whatever its documentation).
+    if (!has_min && !(no_min && has_max) && !(python && !has_max)) {
       return std::nullopt;
     }
     q.min = min;

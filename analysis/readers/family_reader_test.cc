@@ -54,6 +54,7 @@ TEST(FamilyReader, BraceQuantifierForms) {
   constexpr TreeCase kCases[] = {
       {Flavor::kPcre2, "", "a{,2}", "rep{0,2 char{a}}"},
       {Flavor::kPython, "", "a{,2}", "rep{0,2 char{a}}"},
+      {Flavor::kPython, "", "a{,}", "rep{0,inf char{a}}"},
       {Flavor::kRuby, "", "a{,2}", "rep{0,2 char{a}}"},
       {Flavor::kPerl, "", "a{,2}", "rep{0,2 char{a}}"},
       {Flavor::kSwift, "", "a{,2}", "rep{0,2 char{a}}"},
