@@ -130,14 +130,18 @@ export class RunLoop {
     });
   }
 
+  /** Posts the waiting request, if there is one; says whether it did. */
+  private postWaiting(): boolean {
+    const next = this.waiting;
+    if (!next) return false;
+    this.waiting = null;
+    this.post(next);
+    return true;
+  }
+
   private finish(result: RunResult): void {
     this.inFlight = null;
-    if (this.waiting) {
-      const next = this.waiting;
-      this.waiting = null;
-      this.post(next);
-      return;
-    }
+    if (this.postWaiting()) return;
     if (result.id !== this.latestId) return;
     this.deps.sink.answered(result);
   }
@@ -149,12 +153,7 @@ export class RunLoop {
     this.client = null;
     this.postedText = null;
     this.inFlight = null;
-    if (this.waiting) {
-      const next = this.waiting;
-      this.waiting = null;
-      this.post(next);
-      return;
-    }
+    if (this.postWaiting()) return;
     if (stoppedId !== this.latestId) return;
     this.deps.sink.stopped(
       phase === "load"

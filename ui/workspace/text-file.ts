@@ -2,17 +2,12 @@
 // text came from. Files arrive by path (the command line, a second start); the
 // host reads them within the file-access scope.
 import { invoke, invokeForBytes } from "../shell/bridge";
+import { STORED_TEXT_LIMIT, type StoredFile } from "./storage";
 
 export const LARGEST_FILE_BYTES = 52_428_800;
-/** Texts longer than this are not kept in storage. */
-export const LARGEST_STORED_TEXT = 1_000_000;
 
-export interface OpenedFile {
-  name: string;
-  path?: string;
-  size: number;
-  edited: boolean;
-}
+/** The file the test text came from; stored with the workspace as it is. */
+export type OpenedFile = StoredFile;
 
 /** "{n} B", "{x} KB" or "{x} MB", 1,024-based with one decimal. */
 export function formatSize(bytes: number): string {
@@ -57,7 +52,7 @@ export interface TextLabel {
 /** What the text label shows for the current text and opened file. */
 export function textLabel(file: OpenedFile | null, textLength: number): TextLabel {
   if (!file) {
-    return textLength > LARGEST_STORED_TEXT
+    return textLength > STORED_TEXT_LIMIT
       ? {
           text: "Over 1 MB: not kept when Quilvex closes",
           title:
@@ -68,7 +63,7 @@ export function textLabel(file: OpenedFile | null, textLength: number): TextLabe
   }
   const parts = [file.name, formatSize(file.size)];
   if (file.edited) parts.push("edited");
-  if (textLength === 0 && file.size > LARGEST_STORED_TEXT) parts.push("too large to keep; open it again");
+  if (textLength === 0 && file.size > STORED_TEXT_LIMIT) parts.push("too large to keep; open it again");
   const text = parts.join(" · ");
   return { text, title: text, error: false };
 }
