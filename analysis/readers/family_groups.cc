@@ -200,7 +200,15 @@ std::u16string FamilyReader::ModeMessage(std::u16string_view written) const {
     if (caret && !CaretAllowed()) {
       return FlavorName() + u" has no (?^…): turn modes off with -, as in (?-i)";
     }
-    return FlavorName() + u" can’t turn those modes off inline";
+    std::u16string stuck;
+    const std::size_t dash = written.find(u'-');
+    for (char16_t c : written.substr(dash == std::u16string_view::npos ? written.size() : dash + 1)) {
+      if (!CanTurnOff(c) && stuck.find(c) == std::u16string::npos) {
+        if (!stuck.empty()) stuck += u", ";
+        stuck.push_back(c);
+      }
+    }
+    return FlavorName() + u" can’t turn " + stuck + u" off inline";
   }
   if (Is(Flavor::kPcre2) && unknown.find(u'u') != std::u16string::npos) {
     return u"PCRE2 has no inline u flag: turn on u in the flag row instead (it’s PHP’s /u "

@@ -75,6 +75,8 @@ TEST(FamilyGroups, ModeSwitches) {
       {Flavor::kPython, "", "(?q)", "err{Unknown extension: Python doesn’t know this (? group}"},
       // A ^ where the flavor allows none: an error over the group.
       {Flavor::kDotnet, "", "(?^i)", "err{.NET has no (?^…): turn modes off with -, as in (?-i)}"},
+      {Flavor::kRuby, "", "(?-a)", "err{Ruby can’t turn a off inline}"},
+      {Flavor::kPython, "", "(?-L:a)", "err{Unknown extension: Python doesn’t know this (? group}"},
       // Modes last to the end of their group.
       {Flavor::kPcre2, "", "((?x)a b)c d", "capture#1{seq{flags{x} lit{ab}}} lit{c d}"},
       {Flavor::kPcre2, "", "(?n)(a)", "flags{n} noncapture{seq{char{a}}}"},

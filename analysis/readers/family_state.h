@@ -158,8 +158,6 @@ class FamilyReader {
   std::vector<tree::GroupEntry> groups_;
   std::vector<std::u16string> names_;  // every group name so far, in order
   std::uint32_t perl_letter_escape_end_ = UINT32_MAX;
-  // True while nothing but start-of-pattern settings has been read.
-  bool at_pattern_start_ = true;
   std::vector<Frame> frames_;
   bool case_ignored_anywhere_ = false;  // Ruby's lookbehind check
 };
