@@ -122,14 +122,7 @@ void HandleIpc(SoupServer*, SoupServerMessage* message, const char* path, GHashT
   gchar* command = g_uri_unescape_string(name, nullptr);
   request.command = command ? command : "";
   g_free(command);
-  soup_message_headers_foreach(
-      soup_server_message_get_request_headers(message),
-      [](const char* header, const char* value, gpointer out) {
-        std::string key(header);
-        for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
-        (*static_cast<std::map<std::string, std::string>*>(out))[key] = value;
-      },
-      &request.headers);
+  request.headers = LowerCaseHeaders(soup_server_message_get_request_headers(message));
   GBytes* body = soup_message_body_flatten(soup_server_message_get_request_body(message));
   gsize size = 0;
   const char* bytes = static_cast<const char*>(g_bytes_get_data(body, &size));

@@ -55,6 +55,20 @@ std::string_view ContentTypeFor(std::string_view file_name) {
   return "application/octet-stream";
 }
 
+std::map<std::string, std::string> LowerCaseHeaders(SoupMessageHeaders* headers) {
+  std::map<std::string, std::string> lower;
+  if (headers == nullptr) return lower;
+  soup_message_headers_foreach(
+      headers,
+      [](const char* name, const char* value, gpointer out) {
+        std::string key(name);
+        for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
+        (*static_cast<std::map<std::string, std::string>*>(out))[key] = value;
+      },
+      &lower);
+  return lower;
+}
+
 bool IsAllowedHost(std::string_view host_header, int port) {
   return host_header == "127.0.0.1:" + std::to_string(port);
 }

@@ -6,6 +6,9 @@
 #ifndef QUILVEX_HOST_SERVE_STATIC_FILES_H_
 #define QUILVEX_HOST_SERVE_STATIC_FILES_H_
 
+#include <libsoup/soup.h>
+
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +30,10 @@ extern const char kContentSecurityPolicy[];
 // ("application/octet-stream" when unknown). WebAssembly must be
 // "application/wasm", or streaming compilation refuses it.
 [[nodiscard]] std::string_view ContentTypeFor(std::string_view file_name);
+
+// A request's headers by lower-case name, as the bridge hands them to commands.
+// Shared by both transports, which get their headers from libsoup.
+[[nodiscard]] std::map<std::string, std::string> LowerCaseHeaders(SoupMessageHeaders* headers);
 
 // True when the request's Host header names exactly the address the server
 // listens on, which stops DNS-rebinding pages from reading the bridge.

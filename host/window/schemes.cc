@@ -92,16 +92,7 @@ void ServeIpc(WebKitURISchemeRequest* request, gpointer data) {
   BridgeRequest bridge_request;
   bridge_request.command = command ? command : "";
   g_free(command);
-  if (SoupMessageHeaders* headers = webkit_uri_scheme_request_get_http_headers(request)) {
-    soup_message_headers_foreach(
-        headers,
-        [](const char* name, const char* value, gpointer out) {
-          std::string key(name);
-          for (char& c : key) c = static_cast<char>(g_ascii_tolower(c));
-          (*static_cast<std::map<std::string, std::string>*>(out))[key] = value;
-        },
-        &bridge_request.headers);
-  }
+  bridge_request.headers = LowerCaseHeaders(webkit_uri_scheme_request_get_http_headers(request));
   GInputStream* body = webkit_uri_scheme_request_get_http_body(request);
   bridge_request.body = ReadAll(body);
   if (body != nullptr) g_object_unref(body);
