@@ -1,7 +1,9 @@
 // The Perl-like family reader's state, shared by its files: the main loop
-// (family_reader.cc), groups (family_groups.cc), classes (family_classes.cc),
-// escapes (family_escapes.cc) and the checks over the whole tree
-// (family_post.cc). Private to analysis/readers.
+// (family_reader.cc), groups (family_groups.cc), the openings each flavor
+// refuses (family_refusals.cc), mode switches (family_modes.cc), classes
+// (family_classes.cc), escapes (family_escapes.cc, family_escapes_flavors.cc)
+// and the checks over the whole tree (family_post.cc). Private to
+// analysis/readers.
 //
 // Nesting is kept on explicit stacks (open groups in `frames_`, open classes
 // inside ReadClass), never on the call stack, so that a pattern of any depth
@@ -102,7 +104,7 @@ class FamilyReader {
   void PushItem(PatternNode node) { frames_.back().items.push_back(std::move(node)); }
   PatternNode ReadAtom();
 
-  // --- family_groups.cc
+  // --- family_groups.cc (GroupRefusal: family_refusals.cc; modes: family_modes.cc)
   void OpenGroup();
   void CloseGroup(bool terminated);
   std::optional<std::u16string> GroupRefusal();
