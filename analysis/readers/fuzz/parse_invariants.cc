@@ -42,6 +42,15 @@ std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size) {
       return "a quantifier's span is outside its node";
     }
     if (node.type == tree::NodeType::kError && node.text.empty()) return "an error without a message";
+    // Children follow each other in the text without overlapping, except a
+    // conditional's assertion, which comes before the body it is stored after.
+    const bool assertion = node.type == tree::NodeType::kGroup && node.children.size() > 1;
+    if (assertion && node.children[1].end > node.children[0].start) {
+      return "a condition's assertion overlaps the conditional's body";
+    }
+    for (std::size_t i = 1; i < node.children.size() && !assertion; ++i) {
+      if (node.children[i - 1].end > node.children[i].start) return "children overlap or are out of order";
+    }
     for (const tree::PatternNode& child : node.children) stack.push_back({&child, node.start, node.end});
   }
   for (std::size_t i = 1; i < parsed.groups.size(); ++i) {

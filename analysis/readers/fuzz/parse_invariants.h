@@ -16,8 +16,9 @@ namespace qx::readers {
 
 // Parses the input as described above, then walks the tree. Returns an empty
 // string when every invariant holds, else a description of the first broken
-// one: a span outside the pattern or its parent, a root not covering the
-// pattern, a group list out of order, JSON that doesn't read back.
+// one: a span outside the pattern or its parent, children out of order or
+// overlapping, a root not covering the pattern, a group list out of order,
+// JSON that doesn't read back.
 [[nodiscard]] std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size);
 
 }  // namespace qx::readers
