@@ -225,3 +225,17 @@ test("a long PCRE2 run is stopped after 2 s by killing its worker, and the next 
   await expect(status(page)).toHaveText(/^20000\+ matches · /);
   await expect(page.locator("#error")).toBeHidden();
 });
+
+test("a lone surrogate in the text reaches PCRE2 as the unit it is", async ({ page }) => {
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "pattern", ".");
+  const text = page.locator("#text-editor .cm-content");
+  await text.click();
+  await page.keyboard.press("Control+A");
+  // Built inside the page, so no transport along the way can repair it.
+  await text.evaluate(() => document.execCommand("insertText", false, "a" + String.fromCharCode(0xd800) + "b"));
+  expect(await text.evaluate((element) => element.textContent?.charCodeAt(1))).toBe(0xd800);
+  // PCRE2 skips an invalid unit; a surrogate turned into U+FFFD on the way would be a third match.
+  await expect(status(page)).toHaveText(/^2 matches · /);
+  await expect(page.locator("#text-editor .m")).toHaveText(["a", "b"]);
+});
