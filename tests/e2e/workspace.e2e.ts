@@ -1,4 +1,5 @@
 // The workspace as a new user meets it, in Chromium against quilvex-serve.
+import { execFileSync } from "node:child_process";
 import { expect, type Page, test } from "@playwright/test";
 
 const pattern = (page: Page) => page.locator("#pattern-editor .cm-content");
@@ -238,4 +239,22 @@ test("a lone surrogate in the text reaches PCRE2 as the unit it is", async ({ pa
   // PCRE2 skips an invalid unit; a surrogate turned into U+FFFD on the way would be a third match.
   await expect(status(page)).toHaveText(/^2 matches · /);
   await expect(page.locator("#text-editor .m")).toHaveText(["a", "b"]);
+});
+
+test("qvx answers what the page shows", async ({ page }) => {
+  const text = "cat hat bat, that cat";
+  const pattern = "(?<first>[ch])at";
+  const qvx = JSON.parse(
+    execFileSync("build/bin/qvx", ["run", "--flavor", "pcre2", "--flags", "g", "--replace", "<${first}>", pattern], {
+      input: text,
+    }).toString(),
+  );
+  await chooseEngine(page, "PCRE2");
+  await replaceAll(page, "text", text);
+  await replaceAll(page, "pattern", pattern);
+  await page.locator("#replace-toggle").click();
+  await replaceAll(page, "replace", "<${first}>");
+  const spans = qvx.matches.map((m: { start: number; end: number }) => text.slice(m.start, m.end));
+  await expect(page.locator("#text-editor .m")).toHaveText(spans);
+  await expect(page.locator("#result-editor .cm-content")).toHaveText(qvx.replaced.text);
 });
