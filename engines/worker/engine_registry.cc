@@ -2,6 +2,8 @@
 
 #include "engines/adapters/pcre2/pcre2_adapter.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
+#include "engines/adapters/re2/re2_adapter.h"
+#include "engines/adapters/re2/re2_module.h"
 
 namespace qx::worker {
 
@@ -17,6 +19,7 @@ std::vector<EngineEntry> BuiltInEngines() {
         return full.substr(0, full.find(' '));
       },
   });
+  engines.push_back({"RE2", {"re2"}, &adapters::re2::LoadRe2Adapter, &adapters::re2::LibraryVersion});
   return engines;
 }
 
