@@ -548,7 +548,7 @@ std::optional<PatternNode> EscapeReader::Java() {
     if (C(2) == '<') {
       if (const std::size_t close = Find(3, '>')) {
         const std::u16string name = Text(3, close);
-        if (std::find(r.names_.begin(), r.names_.end(), name) != r.names_.end()) {
+        if (r.names_.contains(name)) {
           return Backref(close + 1, std::nullopt, name);
         }
         return Err(close + 1, u"There is no group named “" + name +

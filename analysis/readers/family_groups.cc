@@ -123,13 +123,14 @@ void FamilyReader::TakeGroupNumber(PatternNode& group) {
     groups_.push_back({group_count_, group.name});
     return;
   }
-  for (tree::GroupEntry& entry : groups_) {
-    if (entry.number == group_count_) {
-      if (!entry.name && group.name) entry.name = group.name;
-      return;
-    }
+  // The list is in number order (numbers are only ever appended rising).
+  auto entry = std::lower_bound(groups_.begin(), groups_.end(), group_count_,
+                                [](const tree::GroupEntry& e, std::int64_t n) { return e.number < n; });
+  if (entry != groups_.end() && entry->number == group_count_) {
+    if (!entry->name && group.name) entry->name = group.name;
+    return;
   }
-  groups_.push_back({group_count_, group.name});
+  groups_.insert(entry, {group_count_, group.name});
 }
 
 void FamilyReader::Refuse(PatternNode& node, std::u16string message) {
@@ -229,14 +230,17 @@ std::optional<PatternNode> FamilyReader::ReadSpecialOpening(std::uint32_t start)
 
   if (!ruby && !python && ahead(u"*") && star_closed) {
     if (IsSetting(star_name) && !star_colon) {
-      const bool leading = frames_.size() == 1 && frames_[0].alternatives.empty() &&
-                           std::all_of(frames_[0].items.begin(), frames_[0].items.end(),
-                                       [&](const PatternNode& item) {
-                                         return item.type == NodeType::kVerb &&
-                                                IsSetting(item.text);
-                                       }) &&
-                           (frames_[0].items.empty() ? start == 0
-                                                     : frames_[0].items.back().end == start);
+      bool leading = frames_.size() == 1 && frames_[0].alternatives.empty();
+      if (leading) {
+        const std::vector<PatternNode>& items = frames_[0].items;
+        while (root_settings_checked_ < items.size() &&
+               items[root_settings_checked_].type == NodeType::kVerb &&
+               IsSetting(items[root_settings_checked_].text)) {
+          ++root_settings_checked_;
+        }
+        leading = root_settings_checked_ == items.size() &&
+                  (items.empty() ? start == 0 : items.back().end == start);
+      }
       if (leading) {
         PatternNode verb(NodeType::kVerb, start, 0);
         verb.text = star_name;
@@ -456,10 +460,10 @@ std::optional<PatternNode> FamilyReader::ReadGroupKind(std::uint32_t start) {
       refusal = u"“" + name +
                 u"” isn’t a valid group name: use letters, digits and _, not starting with a digit";
     } else if ((Is(Flavor::kPython) || GoLike() || JavaLike() || Is(Flavor::kSwift)) &&
-               std::find(names_.begin(), names_.end(), name) != names_.end()) {
+               names_.contains(name)) {
       refusal = u"The name “" + name + u"” is already used by another group";
     }
-    names_.push_back(name);
+    names_.insert(name);
     TakeGroupNumber(group);
     PushFrame(std::move(group), static_cast<std::uint32_t>(body_start));
     if (refusal) frames_.back().refusal = refusal;
@@ -553,7 +557,7 @@ std::optional<PatternNode> FamilyReader::ReadGroupKind(std::uint32_t start) {
         }
         if (!name.empty()) {
           group.name = name;
-          names_.push_back(name);
+          names_.insert(name);
           TakeGroupNumber(group);
         }
         PushFrame(std::move(group), static_cast<std::uint32_t>(after));

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <functional>
 #include <unordered_map>
+#include <unordered_set>
 
 #include "analysis/readers/family_state.h"
 #include "base/utf16.h"
@@ -62,26 +63,39 @@ bool IsLookaround(const PatternNode& node) {
 }
 
 // Computes a value per node bottom-up over NodeChildren, without recursion.
-// `leaf(node, kids)` gets the values of the node's walk children.
-template <typename Rule>
-std::optional<std::int64_t> BottomUp(const PatternNode& root, Rule rule) {
+// `rule(node, kids)` gets the values of the node's walk children. Values that
+// `keep` accepts are remembered in `cache` and not computed again, so nested
+// measures (a lookbehind inside a lookbehind) stay linear.
+template <typename V, typename Rule, typename Keep>
+V BottomUp(const PatternNode& root, Rule rule, std::unordered_map<const PatternNode*, V>* cache,
+           Keep keep) {
   struct Item {
     const PatternNode* node;
     std::vector<const PatternNode*> kids;
-    std::size_t next = 0;
-    std::vector<std::optional<std::int64_t>> values;
+    std::size_t next;
+    std::vector<V> values;
   };
+  if (cache != nullptr) {
+    if (auto found = cache->find(&root); found != cache->end()) return found->second;
+  }
   std::vector<Item> stack;
   stack.push_back({&root, tree::NodeChildren(root), 0, {}});
-  std::optional<std::int64_t> result;
+  V result{};
   while (!stack.empty()) {
     Item& top = stack.back();
     if (top.next < top.kids.size()) {
       const PatternNode* child = top.kids[top.next++];
+      if (cache != nullptr) {
+        if (auto found = cache->find(child); found != cache->end()) {
+          top.values.push_back(found->second);
+          continue;
+        }
+      }
       stack.push_back({child, tree::NodeChildren(*child), 0, {}});
       continue;
     }
-    std::optional<std::int64_t> value = rule(*top.node, top.values);
+    V value = rule(*top.node, top.values);
+    if (cache != nullptr && keep(value)) (*cache)[top.node] = value;
     stack.pop_back();
     if (stack.empty()) {
       result = value;
@@ -117,35 +131,45 @@ void RenumberDotnet(tree::ParsedPattern& parsed) {
       ++next;
     }
   }
-  std::vector<std::pair<std::u16string, std::int64_t>> names;
+  std::unordered_map<std::u16string, std::int64_t> names;
   for (PatternNode* node : numbered) {
     if (!node->name) continue;
-    auto found = std::find_if(names.begin(), names.end(),
-                              [&](const auto& entry) { return entry.first == *node->name; });
-    if (found == names.end()) {
-      names.push_back({*node->name, next});
+    auto [entry, added] = names.try_emplace(*node->name, next);
+    if (added) {
       groups.push_back({next, node->name});
-      node->number = next++;
-    } else {
-      node->number = found->second;
+      ++next;
     }
+    node->number = entry->second;
   }
   parsed.groups = std::move(groups);
 }
 
 // ---------------------------------------------------------------- Perl
 
+// A length, and whether it holds for any caller: a measure that went through
+// a call depends on which groups were being measured.
+struct Length {
+  std::int64_t value = 0;
+  bool pure = true;
+};
+
 struct PerlContext {
   std::u16string_view source;
   std::vector<const PatternNode*> groups;  // capturing groups, in order of opening
+  std::vector<std::uint32_t> starts;       // their starts, rising
+  std::unordered_map<std::int64_t, const PatternNode*> by_number;  // the first of each
+  std::unordered_map<std::u16string, const PatternNode*> by_name;
   std::int64_t highest = 0;
+  std::unordered_map<const PatternNode*, Length> lengths;  // pure lengths measured so far
 };
 
 const PatternNode* FindCalled(const PerlContext& context, const PatternNode& call) {
-  for (const PatternNode* group : context.groups) {
-    if (call.name ? group->name == call.name : group->number == call.number) return group;
+  if (call.name) {
+    auto found = context.by_name.find(*call.name);
+    return found == context.by_name.end() ? nullptr : found->second;
   }
-  return nullptr;
+  auto found = context.by_number.find(call.number.value_or(-1));
+  return found == context.by_number.end() ? nullptr : found->second;
 }
 
 bool Contains(const PatternNode& outer, const PatternNode& inner) {
@@ -153,17 +177,14 @@ bool Contains(const PatternNode& outer, const PatternNode& inner) {
 }
 
 std::int64_t MaxMatchLength(const PatternNode& node, const PatternNode& whole,
-                            const PerlContext& context, std::vector<const PatternNode*>& measuring);
-
-std::int64_t MaxMatchLength(const PatternNode& node, const PatternNode& whole,
-                            const PerlContext& context,
-                            std::vector<const PatternNode*>& measuring) {
+                            PerlContext& context, std::vector<const PatternNode*>& measuring) {
   // Called groups are measured by a nested call; the chain of calls is kept
   // short, and a longer one counts as unbounded.
   static constexpr std::size_t kMaxCallChain = 32;
-  std::optional<std::int64_t> value = BottomUp(node, [&](const PatternNode& n,
-                                                       const std::vector<std::optional<std::int64_t>>& kids)
-                                                       -> std::optional<std::int64_t> {
+  auto rule = [&](const PatternNode& n, const std::vector<Length>& kids) -> Length {
+    bool pure = true;
+    for (const Length& kid : kids) pure = pure && kid.pure;
+    const std::int64_t value = [&]() -> std::int64_t {
     switch (n.type) {
       case NodeType::kShorthand:
         if (n.text == u"R") return 2;
@@ -178,25 +199,26 @@ std::int64_t MaxMatchLength(const PatternNode& node, const PatternNode& whole,
         return CodePoints(n.text);
       case NodeType::kSequence: {
         std::int64_t sum = 0;
-        for (const auto& kid : kids) sum = Add(sum, kid.value_or(0));
+        for (const Length& kid : kids) sum = Add(sum, kid.value);
         return sum;
       }
       case NodeType::kAlternation: {
         std::int64_t most = 0;
-        for (const auto& kid : kids) most = std::max(most, kid.value_or(0));
+        for (const Length& kid : kids) most = std::max(most, kid.value);
         return most;
       }
       case NodeType::kGroup:
         if (IsLookaround(n)) return 0;
         if (n.condition && n.condition->kind == ConditionKind::kDefine) return 0;
-        return kids.empty() ? 0 : kids[0].value_or(0);
+        return kids.empty() ? 0 : kids[0].value;
       case NodeType::kQuantified: {
-        const std::int64_t target = kids.empty() ? 0 : kids[0].value_or(0);
+        const std::int64_t target = kids.empty() ? 0 : kids[0].value;
         if (n.max && n.min > *n.max) return target >= kUnbounded ? kUnbounded : 0;
         if (!n.max) return target == 0 ? 0 : kUnbounded;
         return Mul(target, *n.max);
       }
       case NodeType::kRecursion: {
+        pure = false;
         const PatternNode* called =
             (!n.name && n.number == 0) ? &whole : FindCalled(context, n);
         if (called == nullptr || Contains(*called, n) ||
@@ -214,25 +236,25 @@ std::int64_t MaxMatchLength(const PatternNode& node, const PatternNode& whole,
       default:
         return 0;
     }
-  });
-  return value.value_or(0);
+    }();
+    return Length{value, pure};
+  };
+  return BottomUp<Length>(node, rule, &context.lengths, [](const Length& l) { return l.pure; }).value;
 }
 
 void PerlPass(tree::ParsedPattern& parsed, std::u16string_view source) {
-  PerlContext context{source, {}, 0};
+  PerlContext context;
+  context.source = source;
   Preorder(parsed.root, [&](PatternNode& node) {
     if (IsCapturing(node)) {
       context.groups.push_back(&node);
+      context.starts.push_back(node.start);
+      context.by_number.emplace(*node.number, &node);
+      if (node.name) context.by_name.emplace(*node.name, &node);
       context.highest = std::max(context.highest, *node.number);
     }
   });
-  std::vector<std::u16string> names;
-  for (const PatternNode* group : context.groups) {
-    if (group->name) names.push_back(*group->name);
-  }
-  auto has_name = [&](const std::u16string& name) {
-    return std::find(names.begin(), names.end(), name) != names.end();
-  };
+  auto has_name = [&](const std::u16string& name) { return context.by_name.contains(name); };
 
   // Lookbehinds are measured before any node inside them can change.
   std::vector<PatternNode*> lookbehinds;
@@ -261,10 +283,9 @@ void PerlPass(tree::ParsedPattern& parsed, std::u16string_view source) {
     }
     if (node->type == NodeType::kBackref || node->type == NodeType::kRecursion) {
       if (node->written == Written::kRelative || node->written == Written::kRelativeNegative) {
-        std::int64_t before = 0;
-        for (const PatternNode* group : context.groups) {
-          if (group->start < node->start) ++before;
-        }
+        const std::int64_t before =
+            std::lower_bound(context.starts.begin(), context.starts.end(), node->start) -
+            context.starts.begin();
         const std::int64_t index = before + node->relative + (node->relative < 0 ? 1 : 0);
         if (index < 1 || index > static_cast<std::int64_t>(context.groups.size())) {
           refusals.push_back({node, node->type == NodeType::kBackref && node->relative < 0
@@ -307,8 +328,13 @@ void PerlPass(tree::ParsedPattern& parsed, std::u16string_view source) {
 
 // ---------------------------------------------------------------- Ruby
 
-std::optional<std::int64_t> FixedMatchLength(const PatternNode& node) {
-  return BottomUp(node, [](const PatternNode& n, const std::vector<std::optional<std::int64_t>>& kids)
+using Fixed = std::optional<std::int64_t>;
+
+// The fixed lengths measured so far (every one holds wherever it is asked).
+using FixedCache = std::unordered_map<const PatternNode*, Fixed>;
+
+Fixed FixedMatchLength(const PatternNode& node, FixedCache& cache) {
+  return BottomUp<Fixed>(node, [](const PatternNode& n, const std::vector<std::optional<std::int64_t>>& kids)
                             -> std::optional<std::int64_t> {
     switch (n.type) {
       case NodeType::kChar:
@@ -358,77 +384,74 @@ std::optional<std::int64_t> FixedMatchLength(const PatternNode& node) {
       default:
         return std::nullopt;
     }
-  });
+  }, &cache, [](const Fixed&) { return true; });
 }
 
-// Whether `node` can match a character whose case folding is several
-// characters (ß, ﬁ, …).
-bool CanMatchMultiFold(const PatternNode& root) {
+// Whether a node itself (not counting its children) can match a character
+// whose case folding is several characters (ß, ﬁ, …).
+bool MatchesMultiFold(const PatternNode& node) {
   static constexpr std::u16string_view kMulti = u"ßſﬀﬁﬂﬃﬄﬅﬆ";
-  std::vector<const PatternNode*> stack{&root};
-  while (!stack.empty()) {
-    const PatternNode* node = stack.back();
-    stack.pop_back();
-    switch (node->type) {
-      case NodeType::kProperty:
-        if (!node->negated) return true;
-        break;
-      case NodeType::kChar:
-      case NodeType::kLiteral:
-        for (char16_t c : node->text) {
-          if (kMulti.find(c) != std::u16string_view::npos) return true;
-        }
-        break;
-      case NodeType::kRange: {
-        const char16_t from = node->children[0].text.empty() ? 0 : node->children[0].text[0];
-        const char16_t to = node->children[1].text.empty() ? 0 : node->children[1].text[0];
-        if (from <= u'ß' && u'ß' <= to) return true;
-        break;
-      }
-      case NodeType::kShorthand:
-        if (node->text == u"S" || node->text == u"W" || node->text == u"D" || node->text == u"H") {
-          return true;
-        }
-        break;
-      case NodeType::kPosix: {
-        static constexpr std::u16string_view kNames[] = {u"alpha", u"alnum", u"word", u"lower",
-                                                         u"upper", u"graph", u"print"};
-        if (std::find(std::begin(kNames), std::end(kNames), node->text) != std::end(kNames)) {
-          return true;
-        }
-        break;
-      }
-      default:
-        break;
+  switch (node.type) {
+    case NodeType::kProperty:
+      return !node.negated;
+    case NodeType::kChar:
+    case NodeType::kLiteral:
+      return std::any_of(node.text.begin(), node.text.end(),
+                         [](char16_t c) { return kMulti.find(c) != std::u16string_view::npos; });
+    case NodeType::kRange: {
+      const char16_t from = node.children[0].text.empty() ? 0 : node.children[0].text[0];
+      const char16_t to = node.children[1].text.empty() ? 0 : node.children[1].text[0];
+      return from <= u'ß' && u'ß' <= to;
     }
-    for (const PatternNode& child : node->children) stack.push_back(&child);
+    case NodeType::kShorthand:
+      return node.text == u"S" || node.text == u"W" || node.text == u"D" || node.text == u"H";
+    case NodeType::kPosix: {
+      static constexpr std::u16string_view kNames[] = {u"alpha", u"alnum", u"word", u"lower",
+                                                       u"upper", u"graph", u"print"};
+      return std::find(std::begin(kNames), std::end(kNames), node.text) != std::end(kNames);
+    }
+    default:
+      return false;
   }
-  return false;
 }
 
-bool HoldsCapture(const PatternNode& root) {
-  std::vector<const PatternNode*> stack{&root};
+// What a subtree holds, for Ruby's lookbehind check, computed once for the
+// whole tree.
+enum Trait : std::uint8_t { kHoldsCapture = 1, kHoldsFlags = 2, kMultiFold = 4 };
+using Traits = std::unordered_map<const PatternNode*, std::uint8_t>;
+
+Traits ComputeTraits(const PatternNode& root) {
+  Traits traits;
+  struct Item {
+    const PatternNode* node;
+    std::size_t next;
+  };
+  std::vector<Item> stack{{&root, 0}};
   while (!stack.empty()) {
-    const PatternNode* node = stack.back();
+    Item& top = stack.back();
+    if (top.next < top.node->children.size()) {
+      const PatternNode* child = &top.node->children[top.next++];
+      stack.push_back({child, 0});
+      continue;
+    }
+    const PatternNode& node = *top.node;
+    std::uint8_t bits = 0;
+    if (IsCapturing(node)) bits |= kHoldsCapture;
+    if (node.type == NodeType::kFlags) bits |= kHoldsFlags;
+    if (MatchesMultiFold(node)) bits |= kMultiFold;
+    for (const PatternNode& child : node.children) bits |= traits[&child];
+    traits[&node] = bits;
     stack.pop_back();
-    if (IsCapturing(*node)) return true;
-    for (const PatternNode& child : node->children) stack.push_back(&child);
   }
-  return false;
+  return traits;
 }
 
-bool HoldsFlags(const PatternNode& root) {
-  std::vector<const PatternNode*> stack{&root};
-  while (!stack.empty()) {
-    const PatternNode* node = stack.back();
-    stack.pop_back();
-    if (node->type == NodeType::kFlags) return true;
-    for (const PatternNode& child : node->children) stack.push_back(&child);
-  }
-  return false;
-}
-
-bool RubyRefusesLookbehind(const PatternNode& group, bool case_ignored) {
+bool RubyRefusesLookbehind(const PatternNode& group, bool case_ignored, const Traits& traits,
+                           FixedCache& cache) {
+  auto has = [&](const PatternNode* node, Trait trait) {
+    auto found = traits.find(node);
+    return found != traits.end() && (found->second & trait) != 0;
+  };
   const PatternNode* body = &group.body();
   // Enclosing non-capturing groups don't count.
   for (;;) {
@@ -444,25 +467,25 @@ bool RubyRefusesLookbehind(const PatternNode& group, bool case_ignored) {
     }
     break;
   }
-  if (group.group_kind == GroupKind::kNegLookbehind && HoldsCapture(*body)) return true;
+  if (group.group_kind == GroupKind::kNegLookbehind && has(body, kHoldsCapture)) return true;
   std::vector<const PatternNode*> alternatives;
   if (body->type == NodeType::kAlternation) {
     for (const PatternNode& alternative : body->children) alternatives.push_back(&alternative);
   } else {
     alternatives.push_back(body);
   }
-  std::vector<std::optional<std::int64_t>> lengths;
+  std::vector<Fixed> lengths;
   for (const PatternNode* alternative : alternatives) {
-    std::optional<std::int64_t> length = FixedMatchLength(*alternative);
+    Fixed length = FixedMatchLength(*alternative, cache);
     if (!length) return true;
-    if (case_ignored && (*length > 1 || HoldsCapture(*alternative)) &&
-        CanMatchMultiFold(*alternative)) {
+    if (case_ignored && (*length > 1 || has(alternative, kHoldsCapture)) &&
+        has(alternative, kMultiFold)) {
       return true;
     }
     lengths.push_back(length);
   }
   for (std::size_t i = 0; i < alternatives.size(); ++i) {
-    if (!HoldsFlags(*alternatives[i])) continue;
+    if (!has(alternatives[i], kHoldsFlags)) continue;
     for (std::size_t j = i; j < alternatives.size(); ++j) {
       if (lengths[j] != lengths[i]) return true;
     }
@@ -497,27 +520,22 @@ void RubyPass(tree::ParsedPattern& parsed, bool case_ignored) {
     count = next - 1;
     parsed.groups = std::move(groups);
   }
+  // After the renumbering: Ruby's plain groups no longer capture then.
+  const Traits traits = ComputeTraits(parsed.root);
+  FixedCache fixed_cache;
   struct NameInfo {
-    std::u16string name;
     std::uint32_t first_start;
     int count;
   };
-  std::vector<NameInfo> names;
+  std::unordered_map<std::u16string, NameInfo> names;
   for (PatternNode* node : captures) {
     if (!node->name) continue;
-    auto found = std::find_if(names.begin(), names.end(),
-                              [&](const NameInfo& info) { return info.name == *node->name; });
-    if (found == names.end()) {
-      names.push_back({*node->name, node->start, 1});
-    } else {
-      ++found->count;
-    }
+    auto [entry, added] = names.try_emplace(*node->name, NameInfo{node->start, 0});
+    ++entry->second.count;
   }
   auto find_name = [&](const std::u16string& name) -> const NameInfo* {
-    for (const NameInfo& info : names) {
-      if (info.name == name) return &info;
-    }
-    return nullptr;
+    auto found = names.find(name);
+    return found == names.end() ? nullptr : &found->second;
   };
   std::vector<std::pair<PatternNode*, std::u16string>> refusals;
   Preorder(parsed.root, [&](PatternNode& node) {
@@ -552,7 +570,7 @@ void RubyPass(tree::ParsedPattern& parsed, bool case_ignored) {
         refusals.push_back({&node, u"invalid backref number/name"});
       }
     }
-    if (IsLookbehind(node) && RubyRefusesLookbehind(node, case_ignored)) {
+    if (IsLookbehind(node) && RubyRefusesLookbehind(node, case_ignored, traits, fixed_cache)) {
       refusals.push_back({&node, u"invalid pattern in look-behind"});
     }
   });
@@ -569,23 +587,17 @@ void RubyPass(tree::ParsedPattern& parsed, bool case_ignored) {
 // ---------------------------------------------------------------- Swift
 
 void SwiftPass(tree::ParsedPattern& parsed) {
-  auto has_number = [&](std::int64_t number) {
-    return std::any_of(parsed.groups.begin(), parsed.groups.end(),
-                       [&](const GroupEntry& entry) { return entry.number == number; });
-  };
-  auto has_name = [&](const std::u16string& name) {
-    return std::any_of(parsed.groups.begin(), parsed.groups.end(),
-                       [&](const GroupEntry& entry) { return entry.name == name; });
-  };
-  // Names shared by several groups keep only the first in the list.
-  std::vector<std::u16string> names;
+  std::unordered_set<std::int64_t> numbers;
+  for (const GroupEntry& entry : parsed.groups) numbers.insert(entry.number);
+  auto has_number = [&](std::int64_t number) { return numbers.contains(number); };
+  // Every group's name, also those that share a number with an earlier one.
+  std::unordered_set<std::u16string> names;
   Preorder(parsed.root, [&](PatternNode& node) {
-    if (IsCapturing(node) && node.name) names.push_back(*node.name);
+    if (IsCapturing(node) && node.name) names.insert(*node.name);
   });
   Preorder(parsed.root, [&](PatternNode& node) {
     if (node.type != NodeType::kBackref) return;
-    if (node.name && !has_name(*node.name) &&
-        std::find(names.begin(), names.end(), *node.name) == names.end()) {
+    if (node.name && !names.contains(*node.name)) {
       const std::u16string& name = *node.name;
       const bool digits = !name.empty() && std::all_of(name.begin(), name.end(),
                                                        [](char16_t c) { return IsAsciiDigit(c); });

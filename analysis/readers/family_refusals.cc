@@ -96,11 +96,15 @@ std::optional<std::u16string> FamilyReader::GroupRefusal() {
       const std::u16string_view text = src_.substr(at + 1, len);
       if (text.find(u'-') == std::u16string_view::npos) {
         const Frame& frame = frames_.back();
-        const bool at_start =
-            frames_.size() == 1 && frame.alternatives.empty() &&
-            std::all_of(frame.items.begin(), frame.items.end(), [](const PatternNode& item) {
-              return item.type == NodeType::kFlags || item.type == NodeType::kComment;
-            });
+        bool at_start = frames_.size() == 1 && frame.alternatives.empty();
+        if (at_start) {
+          while (root_global_checked_ < frame.items.size() &&
+                 (frame.items[root_global_checked_].type == NodeType::kFlags ||
+                  frame.items[root_global_checked_].type == NodeType::kComment)) {
+            ++root_global_checked_;
+          }
+          at_start = root_global_checked_ == frame.items.size();
+        }
         if (at_start) return std::nullopt;
         return u"Global flags like (?i) must be at the start of the pattern; use (?i:…) for part "
                u"of it";

@@ -16,6 +16,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "analysis/readers/family_reader.h"
@@ -158,7 +159,12 @@ class FamilyReader {
   bool quoting_ = false;
   std::int64_t group_count_ = 0;
   std::vector<tree::GroupEntry> groups_;
-  std::vector<std::u16string> names_;  // every group name so far, in order
+  std::unordered_set<std::u16string> names_;  // every group name so far
+  // How many of the root's first items are known to be only mode switches
+  // and comments (Python's global flags), or only start-of-pattern settings;
+  // kept so that a long run of them is checked once, not again per item.
+  std::size_t root_global_checked_ = 0;
+  std::size_t root_settings_checked_ = 0;
   std::uint32_t perl_letter_escape_end_ = UINT32_MAX;
   std::vector<Frame> frames_;
   bool case_ignored_anywhere_ = false;  // Ruby's lookbehind check
