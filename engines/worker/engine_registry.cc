@@ -1,5 +1,7 @@
 #include "engines/worker/engine_registry.h"
 
+#include "engines/adapters/icu/icu_adapter.h"
+#include "engines/adapters/icu/icu_module.h"
 #include "engines/adapters/pcre2/pcre2_adapter.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/adapters/re2/re2_adapter.h"
@@ -20,6 +22,7 @@ std::vector<EngineEntry> BuiltInEngines() {
       },
   });
   engines.push_back({"RE2", {"re2"}, &adapters::re2::LoadRe2Adapter, &adapters::re2::LibraryVersion});
+  engines.push_back({"ICU", {"icu"}, &adapters::icu::LoadIcuAdapter, &adapters::icu::LibraryVersion});
   return engines;
 }
 
