@@ -389,7 +389,7 @@ bool ReadNumber(std::u16string_view src, std::size_t* at, std::int64_t* value) {
 
 }  // namespace
 
-std::optional<Quantifier> FamilyReader::ReadBrace(std::uint32_t at, bool for_atom_error) const {
+std::optional<Quantifier> FamilyReader::ReadBrace(std::uint32_t at) const {
   // Which of {m} {m,} {,n} {m,n} the flavor reads, and whether it allows
   // spaces and tabs around the numbers and the comma.
   const bool python = Is(Flavor::kPython);
@@ -459,7 +459,7 @@ std::optional<Quantifier> FamilyReader::ReadQuantifier() {
       ++pos_;
       break;
     case '{': {
-      std::optional<Quantifier> read = ReadBrace(pos_, false);
+      std::optional<Quantifier> read = ReadBrace(pos_);
       if (!read) return std::nullopt;
       q = *read;
       pos_ = read->end;
@@ -565,7 +565,7 @@ void FamilyReader::AddTerm(PatternNode atom) {
     }
   }
   if (Is(Flavor::kJava) && is_flags && Peek() == '{') {
-    if (std::optional<Quantifier> brace = ReadBrace(pos_, false)) {
+    if (std::optional<Quantifier> brace = ReadBrace(pos_)) {
       pos_ = brace->end;
       atom.end = pos_;
       PushItem(std::move(atom));
@@ -752,7 +752,7 @@ PatternNode FamilyReader::ReadAtom() {
       }
       return tree::MakeChar(start, pos_, '{');
     }
-    if (std::optional<Quantifier> brace = ReadBrace(pos_, true)) {
+    if (std::optional<Quantifier> brace = ReadBrace(pos_)) {
       pos_ = brace->end;
       const bool plus_too = Is(Flavor::kPython) || Is(Flavor::kPcre2) || Is(Flavor::kRuby) ||
                             Is(Flavor::kSwift);

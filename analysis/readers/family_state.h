@@ -100,7 +100,7 @@ class FamilyReader {
   void AddTerm(PatternNode atom);
   void AddQuotedChar(PatternNode atom);
   std::optional<Quantifier> ReadQuantifier();
-  std::optional<Quantifier> ReadBrace(std::uint32_t at, bool for_atom_error) const;
+  std::optional<Quantifier> ReadBrace(std::uint32_t at) const;
   PatternNode ApplyRustAscii(PatternNode node, bool in_class);
   void PushItem(PatternNode node) { frames_.back().items.push_back(std::move(node)); }
   PatternNode ReadAtom();
