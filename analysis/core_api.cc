@@ -4,7 +4,6 @@
 
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
-
 #include "base/json.h"
 #include "base/result.h"
 #include "base/utf16.h"
