@@ -2,6 +2,8 @@
 
 #include "engines/adapters/icu/icu_adapter.h"
 #include "engines/adapters/icu/icu_module.h"
+#include "engines/adapters/packages/package_process.h"
+#include "engines/adapters/packages/python_adapter.h"
 #include "engines/adapters/pcre2/pcre2_adapter.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/adapters/re2/re2_adapter.h"
@@ -23,6 +25,10 @@ std::vector<EngineEntry> BuiltInEngines() {
   });
   engines.push_back({"RE2", {"re2"}, &adapters::re2::LoadRe2Adapter, &adapters::re2::LibraryVersion});
   engines.push_back({"ICU", {"icu"}, &adapters::icu::LoadIcuAdapter, &adapters::icu::LibraryVersion});
+  engines.push_back({"Python",
+                     {"python"},
+                     [] { return adapters::python::LoadPythonAdapter(adapters::EnginesFolder()); },
+                     &adapters::python::PythonVersion});
   return engines;
 }
 

@@ -1,0 +1,132 @@
+// A regex engine that runs in a language runtime of its own (CPython, the
+// JVM, Mono), and the small binary language the worker speaks with it.
+//
+// The worker starts the runtime on a program from the engine package the
+// first time a flavor needs it, and keeps it for the rest of its life. The
+// runtime is a child in the worker's process group with PR_SET_PDEATHSIG, so
+// terminating the worker (killing its group) ends it too.
+//
+// Every message is a frame of engines/worker/framing.h. The program's first
+// frame says it is ready (its payload is the runtime's version); until then
+// the engine is not loaded, and a runtime that ends instead is a failed load.
+// After that each request frame gets one answer frame.
+//
+//   PackageProcess python("Python", {"/usr/bin/python3", "-I", "-S", glue});
+//   if (std::optional<Error> failed = python.Start()) return *failed;
+//   Result<std::string> answer = python.Call(PackageRequest('C').Str8(u8"a+").bytes());
+
+#ifndef QX_ENGINES_ADAPTERS_PACKAGES_PACKAGE_PROCESS_H_
+#define QX_ENGINES_ADAPTERS_PACKAGES_PACKAGE_PROCESS_H_
+
+#include <sys/types.h>
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/result.h"
+#include "engines/worker/framing.h"
+
+namespace qx::adapters {
+
+class PackageProcess {
+ public:
+  // `engine` names the engine in messages ("Python"); `argv` is the command,
+  // argv[0] an absolute path. Nothing runs until Start or the first Call.
+  PackageProcess(std::string engine, std::vector<std::string> argv);
+  ~PackageProcess();  // kills the runtime and waits for it
+
+  PackageProcess(const PackageProcess&) = delete;
+  PackageProcess& operator=(const PackageProcess&) = delete;
+
+  // Starts the runtime unless it runs, and waits for its ready frame. Fails
+  // with "Couldn’t load the {engine} engine ({status})": the system's error
+  // number when the program can't be started, the exit status when it ends
+  // before it is ready (128 + the signal's number for a signal).
+  [[nodiscard]] std::optional<Error> Start();
+
+  // Sends one request and waits for its answer, starting the runtime first
+  // when it doesn't run. When the runtime dies during the call the call fails
+  // with "The {engine} engine stopped ({how})." and the next call starts a
+  // fresh one.
+  [[nodiscard]] Result<std::string> Call(std::string_view request);
+
+  // What the ready frame said: the runtime's own version text.
+  [[nodiscard]] const std::string& ready_text() const { return ready_text_; }
+
+  // Counts the runtimes started so far; a new value means state kept inside
+  // the runtime (a cached text) is gone.
+  [[nodiscard]] std::uint64_t generation() const { return generation_; }
+
+  [[nodiscard]] bool running() const { return pid_ > 0; }
+
+ private:
+  // Ends the runtime (if any), waits for it and returns its wait status.
+  int Stop();
+  // Reaps a runtime whose pipe closed; its wait status.
+  int Reap();
+
+  std::string engine_;
+  std::vector<std::string> argv_;
+  pid_t pid_ = -1;
+  int to_runtime_ = -1;    // its standard input
+  int from_runtime_ = -1;  // its standard output
+  std::unique_ptr<worker::FrameReader> reader_;
+  std::string ready_text_;
+  std::uint64_t generation_ = 0;
+};
+
+// Builds a request: one operation byte, then fields. Integers are
+// little-endian; Str8 is a uint32 byte length and UTF-8 (lone surrogates
+// become U+FFFD), Str16 a uint32 count of code units and UTF-16LE, exact.
+class PackageRequest {
+ public:
+  explicit PackageRequest(char op) { bytes_.push_back(op); }
+  PackageRequest& U8(std::uint8_t v);
+  PackageRequest& U32(std::uint32_t v);
+  PackageRequest& I32(std::int32_t v) { return U32(static_cast<std::uint32_t>(v)); }
+  PackageRequest& U64(std::uint64_t v);
+  PackageRequest& Str8(std::u16string_view text);
+  PackageRequest& Str16(std::u16string_view text);
+  [[nodiscard]] const std::string& bytes() const { return bytes_; }
+
+ private:
+  std::string bytes_;
+};
+
+// Walks an answer. A read past the end sets failed() and yields zeros and
+// empty strings, so the caller checks once at the end.
+class PackageAnswer {
+ public:
+  explicit PackageAnswer(std::string_view bytes) : rest_(bytes) {}
+  std::uint8_t U8();
+  std::uint32_t U32();
+  std::int32_t I32() { return static_cast<std::int32_t>(U32()); }
+  std::string_view Str8() { return Take(U32()); }
+  // `count` 32-bit little-endian integers, as a view of the raw bytes.
+  std::string_view Ints(std::size_t count);
+  [[nodiscard]] bool failed() const { return failed_; }
+  [[nodiscard]] bool at_end() const { return rest_.empty(); }
+
+ private:
+  std::string_view Take(std::size_t n);
+  std::string_view rest_;
+  bool failed_ = false;
+};
+
+// The folder of the engine packages: "../share/quilvex/engines" from the
+// folder of the running program, or "engines" in the working directory when
+// the program's path can't be read.
+[[nodiscard]] std::string EnginesFolder();
+
+// Runs `argv` to its end and gives its standard output and standard error,
+// or nothing when it can't be started or doesn't end with status 0. For
+// asking a runtime its version without starting an engine.
+[[nodiscard]] std::optional<std::string> OutputOf(const std::vector<std::string>& argv);
+
+}  // namespace qx::adapters
+
+#endif  // QX_ENGINES_ADAPTERS_PACKAGES_PACKAGE_PROCESS_H_
