@@ -377,7 +377,7 @@ std::optional<std::string_view> TitleVersion(Flavor flavor) {
   static constexpr std::pair<Flavor, std::string_view> kWritten[] = {
       {Flavor::kPcre2, "10.42"}, {Flavor::kGo, "1.26"},   {Flavor::kPython, "3.11"},
       {Flavor::kDotnet, "6.8"},  {Flavor::kRust, "1.13"}, {Flavor::kRuby, "3.1"},
-      {Flavor::kPerl, "5.36"},
+      {Flavor::kPerl, "5.36"}, {Flavor::kLua, "5.4"},
   };
   for (const auto& [written_for, version] : kWritten) {
     if (written_for == flavor) return version;

@@ -4,6 +4,8 @@
 #include "engines/adapters/icu/icu_module.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/adapters/packages/python_adapter.h"
+#include "engines/adapters/lua/lua_adapter.h"
+#include "engines/adapters/lua/lua_module.h"
 #include "engines/adapters/pcre2/pcre2_adapter.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/adapters/re2/re2_adapter.h"
@@ -25,6 +27,7 @@ std::vector<EngineEntry> BuiltInEngines() {
   });
   engines.push_back({"RE2", {"re2"}, &adapters::re2::LoadRe2Adapter, &adapters::re2::LibraryVersion});
   engines.push_back({"ICU", {"icu"}, &adapters::icu::LoadIcuAdapter, &adapters::icu::LibraryVersion});
+  engines.push_back({"Lua", {"lua"}, [] { return adapters::lua::LoadLuaAdapter(); }, &adapters::lua::LibraryVersion});
   engines.push_back({"Python",
                      {"python"},
                      [] { return adapters::python::LoadPythonAdapter(adapters::EnginesFolder()); },
