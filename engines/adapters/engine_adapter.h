@@ -52,6 +52,10 @@ inline constexpr long kEveryMatch = -1;
 struct RunInput {
   std::u16string_view source;
   std::u16string_view flags;
+  // For an engine that serves a family of flavors (POSIX's ERE and BRE, the
+  // grammars of std::regex), the member the request's flavor names, as the
+  // catalogue's dialect ("ERE", "awk"); empty otherwise.
+  std::u16string_view dialect;
   std::u16string_view text;
   std::optional<std::u16string_view> replacement;
   bool replacement_escapes = false;

@@ -19,7 +19,7 @@ double MillisecondsSince(std::chrono::steady_clock::time_point since) {
 
 protocol::RunAnswer RunCompiledEngine(EngineAdapter& adapter, const RunInput& input,
                                       std::size_t max_matches) {
-  Result<CompiledGroups> compiled = adapter.Compile(input.source, input.flags, u"");
+  Result<CompiledGroups> compiled = adapter.Compile(input.source, input.flags, input.dialect);
   if (!compiled.ok()) return compiled.error();
   const std::vector<std::u16string>& names = compiled.value().names;
 

@@ -7,6 +7,7 @@
 #include "engines/adapters/lua/lua_adapter.h"
 #include "engines/adapters/lua/lua_module.h"
 #include "engines/adapters/pcre2/pcre2_adapter.h"
+#include "engines/adapters/posix/posix_adapter.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/adapters/re2/re2_adapter.h"
 #include "engines/adapters/re2/re2_module.h"
@@ -28,6 +29,10 @@ std::vector<EngineEntry> BuiltInEngines() {
   engines.push_back({"RE2", {"re2"}, &adapters::re2::LoadRe2Adapter, &adapters::re2::LibraryVersion});
   engines.push_back({"ICU", {"icu"}, &adapters::icu::LoadIcuAdapter, &adapters::icu::LibraryVersion});
   engines.push_back({"Lua", {"lua"}, [] { return adapters::lua::LoadLuaAdapter(); }, &adapters::lua::LibraryVersion});
+  engines.push_back({"POSIX",
+                     {"posix-ere", "posix-bre"},
+                     [] { return adapters::posix::LoadPosixAdapter(adapters::EnginesFolder()); },
+                     [] { return adapters::posix::HelperVersion(adapters::EnginesFolder()); }});
   engines.push_back({"Python",
                      {"python"},
                      [] { return adapters::python::LoadPythonAdapter(adapters::EnginesFolder()); },

@@ -101,6 +101,11 @@ void WorkerSession::HandleValue(Value&& message, const Post& post) {
   adapters::RunInput input;
   input.source = request.source;
   input.flags = request.flags;
+  std::u16string dialect;
+  if (const std::optional<catalogue::EngineRecord>& family = catalogue::Info(*flavor).engine) {
+    dialect = Utf8ToUtf16(family->dialect);
+  }
+  input.dialect = dialect;
   input.text = text_;
   if (request.replacement) input.replacement = *request.replacement;
   input.replacement_escapes = request.replacement_escapes;
