@@ -2,6 +2,7 @@
 
 #include "engines/adapters/icu/icu_adapter.h"
 #include "engines/adapters/icu/icu_module.h"
+#include "engines/adapters/packages/java_adapter.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/adapters/packages/python_adapter.h"
 #include "engines/adapters/lua/lua_adapter.h"
@@ -37,6 +38,10 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"python"},
                      [] { return adapters::python::LoadPythonAdapter(adapters::EnginesFolder()); },
                      &adapters::python::PythonVersion});
+  engines.push_back({"Java",
+                     {"java"},
+                     [] { return adapters::java::LoadJavaAdapter(adapters::EnginesFolder()); },
+                     &adapters::java::JavaVersion});
   return engines;
 }
 

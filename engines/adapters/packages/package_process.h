@@ -54,6 +54,8 @@ class PackageProcess {
   // fresh one.
   [[nodiscard]] Result<std::string> Call(std::string_view request);
 
+  [[nodiscard]] const std::string& engine() const { return engine_; }
+
   // What the ready frame said: the runtime's own version text.
   [[nodiscard]] const std::string& ready_text() const { return ready_text_; }
 

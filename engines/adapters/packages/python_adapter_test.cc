@@ -2,9 +2,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,7 +10,6 @@
 #include "engines/adapters/packages/package_process.h"
 #include "engines/adapters/packages/test_support.h"
 #include "engines/protocol/run_messages.h"
-#include "engines/worker/worker_session.h"
 
 namespace qx::adapters::python {
 namespace {
@@ -126,49 +122,7 @@ TEST_F(PythonTest, TemplatesReadTheirOwnEscapesAndGroups) {
   EXPECT_EQ(answer.value().replaced->text, u"1a\n 2b\n");
 }
 
-TEST_F(PythonTest, LimitsAndTests) {
-  // 30,000 matches: 20,000 listed, all replaced.
-  const std::u16string text(30000, u'a');
-  RunInput input = In(u"a", u"g", text);
-  const std::u16string replacement = u"b";
-  input.replacement = replacement;
-  protocol::RunAnswer answer = Run(input);
-  ASSERT_TRUE(answer.ok()) << answer.error().message;
-  EXPECT_EQ(answer.value().matches.size(), protocol::kMaxMatches);
-  EXPECT_TRUE(answer.value().truncated);
-  EXPECT_EQ(answer.value().replaced->count, 30000u);
-  EXPECT_EQ(answer.value().replaced->text, std::u16string(30000, u'b'));
-
-  // An empty-matching pattern with a long replacement would pass the limit.
-  const std::u16string wide(40000, u'x');
-  const std::u16string long_replacement(2000, u'y');
-  RunInput too_long = In(u"", u"g", wide);
-  too_long.replacement = long_replacement;
-  answer = Run(too_long);
-  ASSERT_FALSE(answer.ok());
-  EXPECT_EQ(answer.error().message, protocol::TooLongMessage());
-
-  // Test strings don't replace the text the package keeps between runs.
-  const std::u16string main_text = u"xx ab xx";
-  const std::vector<std::u16string> tests = {u"ab", u"zz", u"\U0001F600ab"};
-  RunInput with_tests = In(u"ab", u"g", main_text);
-  with_tests.tests = std::span<const std::u16string>(tests);
-  for (int round = 0; round < 2; ++round) {
-    answer = Run(with_tests);
-    ASSERT_TRUE(answer.ok()) << answer.error().message;
-    EXPECT_EQ(SpansOf(answer), (Spans{{3, 5}})) << round;
-    ASSERT_TRUE(answer.value().tests.has_value());
-    const auto& outcomes = *answer.value().tests;
-    ASSERT_EQ(outcomes.size(), 3u);
-    EXPECT_EQ(outcomes[0], (protocol::Span{0, 2}));
-    EXPECT_FALSE(outcomes[1].has_value());
-    EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
-  }
-  // Same length, other content: searched afresh.
-  answer = Run(In(u"ab", u"g", u"ab xxxxxx"));
-  ASSERT_TRUE(answer.ok());
-  EXPECT_EQ(SpansOf(answer), (Spans{{0, 2}}));
-}
+TEST_F(PythonTest, LimitsAndTests) { testing_support::ExpectLimitsAndTests(*adapter_); }
 
 // The same cases through the adapter and through re called directly in the
 // interpreter, with UTF-16 offsets worked out on the Python side.
@@ -232,36 +186,10 @@ TEST(PythonVersion, IsTheInterpretersMajorAndMinor) {
   EXPECT_EQ(full->rfind(version + ".", 0), 0u) << *full;
 }
 
-// A worker whose package is missing at first says why, and loads it on the
-// next run once it is there; notices come only while it loads.
 TEST(PythonInWorker, AFailedLoadIsTriedAgain) {
-  const std::filesystem::path folder =
-      std::filesystem::temp_directory_path() / ("qx-python-" + std::to_string(::getpid()));
-  std::filesystem::remove_all(folder);
-  std::filesystem::create_directories(folder / "python");
-  worker::WorkerSession session({{"Python", {"python"},
-                                  [folder] { return LoadPythonAdapter(folder.string()); },
-                                  &PythonVersion}});
-  const auto send = [&session](std::string_view message) {
-    std::vector<std::string> posted;
-    session.Handle(message, [&](std::string_view m) { posted.emplace_back(m); });
-    return posted;
-  };
-  const char* request = R"({"id":1,"flavor":"python","source":"é","flags":"g","text":"aé"})";
-  EXPECT_EQ(send(request),
-            (std::vector<std::string>{
-                R"({"id":1,"loading":"python"})",
-                // python3 ends with status 2 when it can't open its program.
-                R"x({"id":1,"ok":false,"error":"Couldn’t load the Python engine (2)"})x"}));
-  std::filesystem::copy_file(std::filesystem::path(QX_TEST_ENGINES_FOLDER) / "python/quilvex_re.py",
-                             folder / "python/quilvex_re.py");
-  const std::vector<std::string> second = send(request);
-  ASSERT_EQ(second.size(), 3u);
-  EXPECT_EQ(second[0], R"({"id":1,"loading":"python"})");
-  EXPECT_EQ(second[1], R"({"id":1,"loaded":true})");
-  EXPECT_EQ(second[2].substr(0, 62), R"({"id":1,"ok":true,"matches":[{"start":1,"end":2,"groups":[]}],)");
-  EXPECT_EQ(send(request).size(), 1u);
-  std::filesystem::remove_all(folder);
+  // python3 ends with status 2 when it can't open its program.
+  testing_support::ExpectLoadRetried("python", "Python", "2", &LoadPythonAdapter,
+                                     {"python/quilvex_re.py"});
 }
 
 }  // namespace
