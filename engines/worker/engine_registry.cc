@@ -2,6 +2,7 @@
 
 #include "engines/adapters/icu/icu_adapter.h"
 #include "engines/adapters/icu/icu_module.h"
+#include "engines/adapters/packages/dotnet_adapter.h"
 #include "engines/adapters/packages/java_adapter.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/adapters/packages/python_adapter.h"
@@ -42,6 +43,10 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"java"},
                      [] { return adapters::java::LoadJavaAdapter(adapters::EnginesFolder()); },
                      &adapters::java::JavaVersion});
+  engines.push_back({".NET",
+                     {"dotnet"},
+                     [] { return adapters::dotnet::LoadDotnetAdapter(adapters::EnginesFolder()); },
+                     &adapters::dotnet::DotnetVersion});
   return engines;
 }
 
