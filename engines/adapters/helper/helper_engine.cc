@@ -1,0 +1,119 @@
+#include "engines/adapters/helper/helper_engine.h"
+
+#include <utility>
+#include <vector>
+
+#include "base/utf16.h"
+#include "engines/adapters/offset_maps.h"
+
+namespace qx::adapters {
+namespace {
+
+Error Garbled() { return Error{"The engine’s helper gave an answer that can’t be read."}; }
+
+class HelperEngine final : public EngineAdapter {
+ public:
+  HelperEngine(std::unique_ptr<HelperProcess> helper, CompileMessageRule compile_message)
+      : helper_(std::move(helper)), compile_message_(std::move(compile_message)) {}
+
+  Result<CompiledGroups> Compile(std::u16string_view source, std::u16string_view flags,
+                                 std::u16string_view dialect) override {
+    HelperWriter request('C');
+    request.Str(Utf16ToUtf8(source)).Str(Utf16ToUtf8(flags));
+    Result<std::string> answer = helper_->Call(request.bytes());
+    if (!answer.ok()) return answer.error();
+    HelperReader reader(answer.value());
+    if (reader.U8() == 0) {
+      const std::string_view message = reader.Str();
+      if (reader.failed()) return Garbled();
+      return Error{compile_message_(message)};
+    }
+    CompiledGroups groups;
+    groups.group_count = reader.U32();
+    for (std::size_t n = 0; n <= groups.group_count && !reader.failed(); ++n) {
+      groups.names.push_back(Utf8ToUtf16(reader.Str()));
+    }
+    if (reader.failed()) return Garbled();
+    return groups;
+  }
+
+  Result<FoundMatches> Find(std::u16string_view text, long limit,
+                            std::optional<std::u16string_view> replacement,
+                            std::span<const std::u16string> names) override {
+    HelperWriter request('F');
+    request.Str(Utf16ToUtf8(text))
+        .U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(limit)))
+        .U8(replacement ? 1 : 0)
+        .Str(replacement ? Utf16ToUtf8(*replacement) : std::string())
+        .U64(protocol::kReplacedTextLimit);
+    Result<std::string> answer = helper_->Call(request.bytes());
+    if (!answer.ok()) return answer.error();
+    HelperReader reader(answer.value());
+    switch (reader.U8()) {
+      case 0:
+        break;
+      case 1:
+        return Error{protocol::TooLongMessage()};
+      default: {
+        const std::string_view message = reader.Str();
+        if (reader.failed()) return Garbled();
+        return Error{UpperFirst(std::string(message))};
+      }
+    }
+    const std::uint32_t count = reader.U32();
+    const std::uint32_t slots = reader.U32();
+    if (reader.failed() || slots < 2 || slots % 2 != 0) return Garbled();
+
+    const Utf8OffsetMap map(text);
+    FoundMatches found;
+    found.matches.reserve(count);
+    for (std::uint32_t m = 0; m < count && !reader.failed(); ++m) {
+      protocol::MatchSpan match;
+      match.start = map.ToUtf16(static_cast<std::uint32_t>(reader.I32()));
+      match.end = map.ToUtf16(static_cast<std::uint32_t>(reader.I32()));
+      for (std::uint32_t group = 1; group < slots / 2; ++group) {
+        const std::int32_t start = reader.I32();
+        const std::int32_t end = reader.I32();
+        if (start < 0 || end < 0) continue;
+        protocol::GroupSpan span;
+        span.index = group;
+        if (group < names.size() && !names[group].empty()) span.name = names[group];
+        span.start = map.ToUtf16(static_cast<std::size_t>(start));
+        span.end = map.ToUtf16(static_cast<std::size_t>(end));
+        match.groups.push_back(std::move(span));
+      }
+      found.matches.push_back(std::move(match));
+    }
+    if (replacement) {
+      found.replacements.reserve(count);
+      for (std::uint32_t m = 0; m < count && !reader.failed(); ++m) {
+        found.replacements.push_back(Utf8ToUtf16(reader.Str()));
+      }
+    }
+    if (reader.failed()) return Garbled();
+    return found;
+  }
+
+ private:
+  std::unique_ptr<HelperProcess> helper_;
+  CompileMessageRule compile_message_;
+};
+
+}  // namespace
+
+std::string UpperFirst(std::string message) {
+  if (!message.empty() && message[0] >= 'a' && message[0] <= 'z') {
+    message[0] = static_cast<char>(message[0] - 'a' + 'A');
+  }
+  return message;
+}
+
+Result<std::unique_ptr<EngineAdapter>> LoadHelperEngine(std::unique_ptr<HelperProcess> helper,
+                                                        CompileMessageRule compile_message) {
+  Result<std::string> version = helper->Call(HelperWriter('V').bytes());
+  if (!version.ok()) return version.error();
+  return std::unique_ptr<EngineAdapter>(
+      std::make_unique<HelperEngine>(std::move(helper), std::move(compile_message)));
+}
+
+}  // namespace qx::adapters

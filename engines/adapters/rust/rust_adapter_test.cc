@@ -1,0 +1,160 @@
+#include "engines/adapters/rust/rust_adapter.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/utf16.h"
+#include "engines/protocol/run_messages.h"
+
+namespace qx::adapters::rust {
+namespace {
+
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
+  RunInput input;
+  input.source = source;
+  input.flags = flags;
+  input.text = text;
+  return input;
+}
+
+Spans SpansOf(const protocol::RunAnswer& answer) {
+  Spans spans;
+  if (!answer.ok()) return spans;
+  for (const auto& m : answer.value().matches) spans.emplace_back(m.start, m.end);
+  return spans;
+}
+
+class RustTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Result<std::unique_ptr<EngineAdapter>> loaded = LoadRustAdapter(QX_TEST_RUST_HELPER);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    adapter_ = std::move(loaded).value();
+  }
+
+  protocol::RunAnswer Run(const RunInput& input, std::size_t max = protocol::kMaxMatches) {
+    return adapter_->Run(input, max);
+  }
+
+  std::unique_ptr<EngineAdapter> adapter_;
+};
+
+TEST(RustCompileMessage, TakesTheErrorLineOrTheWholeMessage) {
+  EXPECT_EQ(CompileMessage("regex parse error:\n    (a\n    ^\nerror: unclosed group"), "Unclosed group");
+  // The drawn pattern may hold "error: " itself; the last such line is the error.
+  EXPECT_EQ(CompileMessage("regex parse error:\n    error: (\n           ^\nerror: unclosed group"),
+            "Unclosed group");
+  EXPECT_EQ(CompileMessage("  compiled regex exceeds size limit of 10485760 bytes\n"),
+            "Compiled regex exceeds size limit of 10485760 bytes");
+}
+
+TEST_F(RustTest, ACompileErrorIsTheCratesErrorLine) {
+  const struct {
+    std::u16string_view source;
+    const char* message;
+  } kCases[] = {
+      {u"(a", "Unclosed group"},
+      {u"(?=a)", "Look-around, including look-ahead and look-behind, is not supported"},
+      {u"\\1", "Backreferences are not supported"},
+      {u"a{2,1}", "Invalid repetition count range, the start must be <= the end"},
+  };
+  for (const auto& c : kCases) {
+    const protocol::RunAnswer answer = Run(In(c.source, u"g", u"a"));
+    ASSERT_FALSE(answer.ok()) << Utf16ToUtf8(c.source);
+    EXPECT_EQ(answer.error().message, c.message);
+  }
+}
+
+TEST_F(RustTest, FindsByFindIterWithUtf16Offsets) {
+  const struct {
+    const char* what;
+    std::u16string_view source;
+    std::u16string_view flags;
+    std::u16string_view text;
+    Spans spans;
+  } kCases[] = {
+      // find_iter never reports an empty match that touches the previous match's end.
+      {"empty matches after a match are dropped", u"a*", u"g", u"bab", {{0, 0}, {1, 2}, {3, 3}}},
+      {"é is one unit, the emoji two", u".", u"g", u"é😀x", {{0, 1}, {1, 3}, {3, 4}}},
+      {"an empty match never splits a pair", u"", u"g", u"😀", {{0, 0}, {2, 2}}},
+      {"a lone surrogate is one unit", u"b", u"g", std::u16string{u'a', 0xD800, u'b'}, {{2, 3}}},
+      {"without g, the first match only", u"\\d", u"", u"a1b2", {{1, 2}}},
+      {"i", u"É", u"gi", u"aé", {{1, 2}}},
+      {"m", u"^b", u"gm", u"a\nb", {{2, 3}}},
+      {"s", u"a.b", u"gs", u"a\nb", {{0, 3}}},
+      {"U swaps greed", u"a+", u"gU", u"aaa", {{0, 1}, {1, 2}, {2, 3}}},
+      {"x ignores whitespace and comments", u"a b # c", u"gx", u"ab c", {{0, 2}}},
+      {"R: $ before \\r\\n", u"a$", u"gmR", u"a\r\nb", {{0, 1}}},
+      {"without R, \\r is no line break", u"a$", u"gm", u"a\r\nb", {}},
+  };
+  for (const auto& c : kCases) {
+    const protocol::RunAnswer answer = Run(In(c.source, c.flags, c.text));
+    ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.error().message;
+    EXPECT_EQ(SpansOf(answer), c.spans) << c.what;
+  }
+}
+
+TEST_F(RustTest, ListsTheGroupsThatTookPartWithTheirNames) {
+  const protocol::RunAnswer answer = Run(In(u"(?<y>\\d+)-(\\d+)(x)?", u"g", u"é 12-34 😀 5-6x"));
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  const auto& matches = answer.value().matches;
+  ASSERT_EQ(matches.size(), 2u);
+  ASSERT_EQ(matches[0].groups.size(), 2u);
+  EXPECT_EQ(matches[0].groups[0], (protocol::GroupSpan{1, u"y", 2, 4}));
+  EXPECT_EQ(matches[0].groups[1], (protocol::GroupSpan{2, std::nullopt, 5, 7}));
+  ASSERT_EQ(matches[1].groups.size(), 3u);
+  EXPECT_EQ(matches[1].groups[2], (protocol::GroupSpan{3, std::nullopt, 14, 15}));
+}
+
+TEST_F(RustTest, ReplacesWithTheCratesExpansion) {
+  const struct {
+    const char* what;
+    std::u16string_view source;
+    std::u16string_view text;
+    std::u16string_view replacement;
+    std::u16string_view replaced;
+  } kCases[] = {
+      {"numbers and names", u"(?<y>\\d+)-(\\d+)", u"é12-34😀", u"$2-${y}", u"é34-12😀"},
+      {"$1x is a name", u"(\\d)", u"a1", u"[$1x]", u"a[]"},
+      {"${1}x", u"(\\d)", u"a1", u"[${1}x]", u"a[1x]"},
+      {"$$ is a dollar", u"\\d", u"a1", u"$$", u"a$"},
+      {"empty matches as replace_all", u"a*", u"bab", u"-", u"-b-b-"},
+  };
+  for (const auto& c : kCases) {
+    RunInput input = In(c.source, u"g", c.text);
+    input.replacement = c.replacement;
+    const protocol::RunAnswer answer = Run(input);
+    ASSERT_TRUE(answer.ok()) << c.what << ": " << answer.error().message;
+    EXPECT_EQ(Utf16ToUtf8(answer.value().replaced->text), Utf16ToUtf8(c.replaced)) << c.what;
+  }
+}
+
+TEST_F(RustTest, ListsAtMostTheMaximumButReplacesEverything) {
+  RunInput input = In(u"a", u"g", u"aaaaa");
+  input.replacement = u"b";
+  const protocol::RunAnswer answer = Run(input, 3);
+  ASSERT_TRUE(answer.ok());
+  EXPECT_EQ(answer.value().matches.size(), 3u);
+  EXPECT_TRUE(answer.value().truncated);
+  EXPECT_EQ(answer.value().replaced->text, u"bbbbb");
+  EXPECT_EQ(answer.value().replaced->count, 5u);
+  EXPECT_EQ(answer.value().replaced->spans.size(), 3u);
+}
+
+TEST_F(RustTest, RefusesAReplacedTextOverTheLimit) {
+  const std::u16string text(40000, u'a');
+  const std::u16string replacement(2000, u'r');
+  RunInput input = In(u"", u"g", text);
+  input.replacement = replacement;
+  const protocol::RunAnswer answer = Run(input);
+  ASSERT_FALSE(answer.ok());
+  EXPECT_EQ(answer.error().message, protocol::TooLongMessage());
+}
+
+}  // namespace
+}  // namespace qx::adapters::rust

@@ -1,0 +1,3 @@
+module quilvex.org/engines/go
+
+go 1.26
