@@ -1,5 +1,6 @@
 #include "engines/worker/engine_registry.h"
 
+#include "engines/adapters/cxx/cxx_adapter.h"
 #include "engines/adapters/icu/icu_adapter.h"
 #include "engines/adapters/icu/icu_module.h"
 #include "engines/adapters/packages/dotnet_adapter.h"
@@ -35,6 +36,10 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"posix-ere", "posix-bre"},
                      [] { return adapters::posix::LoadPosixAdapter(adapters::EnginesFolder()); },
                      [] { return adapters::posix::HelperVersion(adapters::EnginesFolder()); }});
+  engines.push_back({"C++",
+                     {"cpp-ecmascript", "cpp-basic", "cpp-extended", "cpp-awk", "cpp-grep", "cpp-egrep"},
+                     [] { return adapters::cxx::LoadCxxAdapter(adapters::EnginesFolder()); },
+                     [] { return adapters::cxx::HelperVersion(adapters::EnginesFolder()); }});
   engines.push_back({"Python",
                      {"python"},
                      [] { return adapters::python::LoadPythonAdapter(adapters::EnginesFolder()); },
