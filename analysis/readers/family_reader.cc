@@ -375,12 +375,13 @@ bool FamilyReader::SkipIgnoredBeforeQuantifier() {
 
 namespace {
 
-// Reads digits at `at`; saturates far above any bound a flavor checks.
+// Reads digits at `at`; saturates far above any bound a flavor checks, and
+// below 2^53, so that the number stays exact in JSON.
 bool ReadNumber(std::u16string_view src, std::size_t* at, std::int64_t* value) {
   const std::size_t start = *at;
   std::int64_t n = 0;
   while (*at < src.size() && IsAsciiDigit(src[*at])) {
-    if (n < 1'000'000'000'000'000) n = n * 10 + (src[*at] - '0');
+    if (n < 100'000'000'000'000) n = n * 10 + (src[*at] - '0');
     ++*at;
   }
   *value = n;
