@@ -681,7 +681,9 @@ std::optional<PatternNode> FamilyReader::ReadConditional(std::uint32_t start) {
   if (closed && is_number(inside)) {
     std::optional<std::int64_t> number = ResolveReference(inside, true, 1);
     if (!number) {
-      return condition_error(cond, after, u"Reference to a group before the first one");
+      // The error stands in place of the group, so it covers the group's
+      // opening too, not only the condition.
+      return condition_error(start, after, u"Reference to a group before the first one");
     }
     condition.kind = tree::ConditionKind::kGroup;
     condition.number = *number;

@@ -161,5 +161,23 @@ TEST(FamilyReader, ExtendedModeSkipsSpaceAndComments) {
   ExpectTrees(kCases);
 }
 
+// Error marks land where the error is: these spans are what the editor underlines.
+TEST(FamilyReader, ErrorSpans) {
+  constexpr TreeCase kCases[] = {
+      {Flavor::kGo, "", "(?=a)b", "err{Go doesn’t support lookarounds}@0-5 char{b}@5-6@0-6"},
+      {Flavor::kPython, "", "a(?i)b", "char{a}@0-1 err{Global flags like (?i) must be at the start of the pattern; use (?i:…) for part of it}@1-5 char{b}@5-6@0-6"},
+      {Flavor::kDotnet, "", "ab++", "char{a}@0-1 err{.NET has no possessive quantifiers like a++; use an atomic group: (?>a+)}@1-4@0-4"},
+      {Flavor::kPcre2, "", "x{2}{3}", "rep{2,2 char{x}@0-1}@0-4 err{Quantifier with nothing to repeat}@4-7@0-7"},
+      {Flavor::kPcre2, "", "(?(0)a)", "err{Reference to a group before the first one}@0-5 char{a}@5-6 err{Unmatched closing parenthesis}@6-7@0-7"},
+      {Flavor::kPcre2, "", "(?(?a)b)", "err{Unknown condition in (?(…)…)}@0-6 char{b}@6-7 err{Unmatched closing parenthesis}@7-8@0-8"},
+      {Flavor::kGo, "", "\\123\\18", "char{S~character “S” with octal code 123}@0-4 err{Go doesn’t support backreferences like \\1}@4-7@0-7"},
+      {Flavor::kSwift, "", "\\Qab\\E+", "char{a}@2-3 err{Quantifier '+' must appear after expression}@6-7@0-7"},
+      {Flavor::kIcu, "", "\\b+?", "err{ICU can’t repeat an anchor or boundary}@0-4@0-4"},
+      {Flavor::kPerl, "", "\\N{EM DASH}x", "err{Quilvex’s Perl can’t look up characters by name: write \\N{U+hhhh}}@0-11 char{x}@11-12@0-12"},
+      {Flavor::kJava, "", "(?i){2}a", "flags{i}@0-7 char{a}@7-8@0-8"},
+  };
+  ExpectTrees(kCases, /*spans=*/true);
+}
+
 }  // namespace
 }  // namespace qx::tree
