@@ -33,6 +33,15 @@ struct EngineEntry {
 // Every engine built into quilvex-worker.
 [[nodiscard]] std::vector<EngineEntry> BuiltInEngines();
 
+// The Pomsky compiler: no engine (it runs nothing), but a helper the worker
+// starts when a page asks it to compile.
+struct PomskyEntry {
+  std::string program;  // the helper's path
+  std::function<std::string()> version;
+};
+
+[[nodiscard]] PomskyEntry BuiltInPomsky();
+
 }  // namespace qx::worker
 
 #endif  // QX_ENGINES_WORKER_ENGINE_REGISTRY_H_

@@ -20,7 +20,7 @@ int main() {
   // rather than as a signal in the middle of a frame.
   std::signal(SIGPIPE, SIG_IGN);
 
-  qx::worker::WorkerSession session(qx::worker::BuiltInEngines());
+  qx::worker::WorkerSession session(qx::worker::BuiltInEngines(), qx::worker::BuiltInPomsky());
   qx::worker::FrameReader reader(STDIN_FILENO);
   const auto post = [](std::string_view message) {
     if (std::optional<qx::Error> failed = qx::worker::WriteFrame(STDOUT_FILENO, message)) {

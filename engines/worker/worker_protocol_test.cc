@@ -45,8 +45,8 @@ TEST_F(WorkerProtocol, LoadsPcre2OnceThenRunsFromTheCachedText) {
   const std::string second = Next();
   EXPECT_PRED2(StartsWith, second, R"({"id":2,"ok":true,"matches":[{"start":5,"end":9,"groups":[]}],"truncated":false,)");
 
-  worker_.process()->Post(R"({"id":3,"flavor":"rust","source":"a","flags":""})");
-  EXPECT_EQ(Next(), R"({"id":3,"ok":false,"error":"The Rust engine isn’t available yet."})");
+  worker_.process()->Post(R"({"id":3,"flavor":"swift","source":"a","flags":""})");
+  EXPECT_EQ(Next(), R"({"id":3,"ok":false,"error":"The Swift* engine isn’t available yet."})");
 
   worker_.process()->Post(R"({"id":4,"flavor":"pcre2","source":"a(","flags":""})");
   EXPECT_EQ(Next(), R"({"id":4,"ok":false,"error":"Missing closing parenthesis at position 2"})");

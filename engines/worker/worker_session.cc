@@ -25,7 +25,8 @@ Value IdOf(const Value& message) {
 
 }  // namespace
 
-WorkerSession::WorkerSession(std::vector<EngineEntry> engines) {
+WorkerSession::WorkerSession(std::vector<EngineEntry> engines, std::optional<PomskyEntry> pomsky)
+    : pomsky_entry_(std::move(pomsky)) {
   engines_.reserve(engines.size());
   for (EngineEntry& entry : engines) engines_.push_back({std::move(entry), nullptr});
 }
@@ -56,7 +57,35 @@ json::Value WorkerSession::EnginesAnswer(double id) const {
                                    {u"version", Value(Utf8ToUtf16(engine.entry.version()))},
                                    {u"flavors", Value(std::move(flavors))}});
   }
+  if (pomsky_entry_) {
+    json::Array flavors;
+    for (const catalogue::FlavorInfo& info : catalogue::Flavors()) {
+      if (catalogue::IsPomskyFlavor(info.flavor)) flavors.emplace_back(AsciiToUtf16(info.id));
+    }
+    list.emplace_back(json::Object{{u"name", Value(u"Pomsky")},
+                                   {u"version", Value(Utf8ToUtf16(pomsky_entry_->version()))},
+                                   {u"flavors", Value(std::move(flavors))}});
+  }
   return Value(json::Object{{u"id", Value(id)}, {u"engines", Value(std::move(list))}});
+}
+
+json::Value WorkerSession::PomskyAnswer(const Value& id, Value&& message) {
+  const auto failed = [&id](std::string error) {
+    return Value(json::Object{{u"id", id}, {u"pomsky", Value(nullptr)}, {u"error", Value(Utf8ToUtf16(error))}});
+  };
+  const Value* source = message.Find(u"pomsky");
+  const Value* target = message.Find(u"target");
+  if (!source->is_string() || target == nullptr || !target->is_string()) {
+    return failed("A Pomsky request needs the expression and a target.");
+  }
+  if (!pomsky_) {
+    pomsky_ = std::make_unique<adapters::pomsky::Compiler>(pomsky_entry_ ? pomsky_entry_->program
+                                                                          : std::string("/nonexistent"));
+  }
+  Result<adapters::pomsky::Compiled> compiled =
+      pomsky_->Compile(source->as_string(), Utf16ToUtf8(target->as_string()));
+  if (!compiled.ok()) return failed(compiled.error().message);
+  return Value(json::Object{{u"id", id}, {u"pomsky", adapters::pomsky::ToJson(compiled.value())}});
 }
 
 void WorkerSession::HandleValue(Value&& message, const Post& post) {
@@ -66,6 +95,10 @@ void WorkerSession::HandleValue(Value&& message, const Post& post) {
     return;
   }
   const Value id = IdOf(message);
+  if (message.Find(u"pomsky") != nullptr) {
+    post(json::SerializeUtf8(PomskyAnswer(id, std::move(message))));
+    return;
+  }
   Result<protocol::RunRequest> read = protocol::ReadRunRequest(std::move(message));
   if (!read.ok()) {
     post(Failure(id, read.error().message));

@@ -14,6 +14,13 @@
 //   {id, engines: true}
 //     → {id, engines: [{name, version, flavors: [ids]}]}   every engine this
 //        worker can run, with the version that actually runs; nothing loads
+//        (Pomsky, which runs nothing, is listed with the Pomsky flavors)
+//   {id, pomsky: source, target: run flavor id}
+//     → {id, pomsky: {regex (or null), diagnostics: [{error, message, help
+//        (or null), start, end}]}}   the expression compiled for the target,
+//        spans in UTF-16 units of the source
+//     → {id, pomsky: null, error}    an unknown target, or a compiler that
+//        can't be started
 //
 // A message that cannot be read is answered {id, ok: false, error} with the
 // message's id when it has a numeric one, else null.
@@ -23,12 +30,14 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/json.h"
 #include "engines/adapters/engine_adapter.h"
+#include "engines/adapters/pomsky/pomsky_compiler.h"
 #include "engines/worker/engine_registry.h"
 
 namespace qx::worker {
@@ -38,7 +47,9 @@ class WorkerSession {
   // Receives each answer as UTF-8 JSON, ready to be framed.
   using Post = std::function<void(std::string_view message)>;
 
-  explicit WorkerSession(std::vector<EngineEntry> engines);
+  // `pomsky` says where the Pomsky compiler's helper is and which version it
+  // runs; without one, Pomsky requests fail as a compiler that can't load.
+  explicit WorkerSession(std::vector<EngineEntry> engines, std::optional<PomskyEntry> pomsky = std::nullopt);
 
   // Handles one message (UTF-8 JSON, as it came off the pipe). Never fails
   // as a call: every failure is an answer.
@@ -55,8 +66,11 @@ class WorkerSession {
 
   Engine* EngineFor(std::string_view flavor_id);
   json::Value EnginesAnswer(double id) const;
+  json::Value PomskyAnswer(const json::Value& id, json::Value&& message);
 
   std::vector<Engine> engines_;
+  std::optional<PomskyEntry> pomsky_entry_;
+  std::unique_ptr<adapters::pomsky::Compiler> pomsky_;  // made on first use
   std::u16string text_;
 };
 

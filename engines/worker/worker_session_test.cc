@@ -85,8 +85,8 @@ TEST(WorkerSession, AnswersWhatItCannotRun) {
     const char* request;
     const char* answer;
   } kCases[] = {
-      {R"({"id":1,"flavor":"go","source":"a","flags":""})",
-       R"({"id":1,"ok":false,"error":"The Go engine isn’t available yet."})"},
+      {R"({"id":1,"flavor":"swift","source":"a","flags":""})",
+       R"({"id":1,"ok":false,"error":"The Swift* engine isn’t available yet."})"},
       {R"({"id":2,"flavor":"klingon","source":"a","flags":""})",
        R"({"id":2,"ok":false,"error":"There’s no flavor “klingon”."})"},
       {R"({"id":3,"flavor":"pcre2","source":7})",

@@ -1,0 +1,118 @@
+// The engines in helper programs, through the real quilvex-worker: it finds
+// them in the engines folder beside it, names their real versions, and runs
+// and compiles with them.
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+
+#include "base/json.h"
+#include "base/utf16.h"
+#include "engines/worker/worker_test_support.h"
+
+namespace qx::worker {
+namespace {
+
+std::string CommandOutput(const std::string& command) {
+  std::string out;
+  if (FILE* pipe = ::popen(command.c_str(), "r")) {
+    char buffer[256];
+    while (std::fgets(buffer, sizeof buffer, pipe)) out += buffer;
+    ::pclose(pipe);
+  }
+  while (!out.empty() && out.back() == '\n') out.pop_back();
+  return out;
+}
+
+// The version Cargo.lock pins for `crate`.
+std::string LockedVersion(const std::string& crate) {
+  std::ifstream lock(QX_TEST_CARGO_LOCK);
+  std::stringstream text;
+  text << lock.rdbuf();
+  const std::string header = "name = \"" + crate + "\"\nversion = \"";
+  const std::string all = text.str();
+  const std::size_t at = all.find(header);
+  if (at == std::string::npos) return "";
+  const std::size_t from = at + header.size();
+  return all.substr(from, all.find('"', from) - from);
+}
+
+class HelperEngines : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(worker_.process()) << worker_.start_error(); }
+
+  json::Value Next() {
+    std::optional<std::string> message = worker_.Next();
+    EXPECT_TRUE(message) << "no answer from the worker";
+    Result<json::Value> parsed = json::ParseUtf8(message.value_or("null"));
+    EXPECT_TRUE(parsed.ok());
+    return parsed.ok() ? std::move(parsed).value() : json::Value();
+  }
+
+  CollectedWorker worker_;
+};
+
+TEST_F(HelperEngines, NameTheVersionsThatRun) {
+  worker_.process()->Post(R"({"id":7,"engines":true})");
+  const json::Value answer = Next();
+  std::map<std::string, std::string> versions;
+  for (const json::Value& engine : answer.Find(u"engines")->as_array()) {
+    for (const json::Value& flavor : engine.Find(u"flavors")->as_array()) {
+      versions[Utf16ToUtf8(flavor.as_string())] = Utf16ToUtf8(engine.Find(u"version")->as_string());
+    }
+  }
+  const std::string go = CommandOutput("GOTOOLCHAIN=local " QX_TEST_GO " env GOVERSION");
+  ASSERT_EQ(go.rfind("go", 0), 0u) << go;
+  EXPECT_EQ(versions["go"], go.substr(2));
+  EXPECT_EQ(versions["rust"], LockedVersion("regex"));
+  EXPECT_EQ(versions["pomsky-javascript"], LockedVersion("pomsky"));
+  EXPECT_FALSE(versions["rust"].empty());
+}
+
+TEST_F(HelperEngines, GoAndRustFindAndReplaceWithUtf16Offsets) {
+  for (const char* flavor : {"go", "rust"}) {
+    worker_.process()->Post(std::string(R"({"id":1,"flavor":")") + flavor +
+                            R"(","source":"(?P<w>\\w)x","flags":"g","text":"éx 😀 ax","replacement":"[${w}]"})");
+    EXPECT_EQ(json::SerializeUtf8(Next()), R"({"id":1,"loading":")" + std::string(flavor) + R"("})");
+    EXPECT_EQ(json::SerializeUtf8(Next()), R"({"id":1,"loaded":true})");
+    const json::Value result = Next();
+    ASSERT_TRUE(result.Find(u"ok")->as_bool()) << flavor << ": " << json::SerializeUtf8(result);
+    // Go's \w is ASCII: é is no word character there; the crate's \w is Unicode.
+    const std::string expected_matches =
+        std::string(flavor) == "go"
+            ? R"([{"start":6,"end":8,"groups":[{"index":1,"name":"w","start":6,"end":7}]}])"
+            : R"([{"start":0,"end":2,"groups":[{"index":1,"name":"w","start":0,"end":1}]},)"
+              R"({"start":6,"end":8,"groups":[{"index":1,"name":"w","start":6,"end":7}]}])";
+    EXPECT_EQ(json::SerializeUtf8(*result.Find(u"matches")), expected_matches) << flavor;
+    const std::u16string replaced = result.Find(u"replaced")->Find(u"text")->as_string();
+    EXPECT_EQ(Utf16ToUtf8(replaced), std::string(flavor) == "go" ? "éx 😀 [a]" : "[é] 😀 [a]") << flavor;
+  }
+}
+
+TEST_F(HelperEngines, CompilesPomskyWithUtf16Spans) {
+  worker_.process()->Post(R"x({"id":3,"pomsky":"'😀' | :n(['0'-'9'])","target":"javascript"})x");
+  EXPECT_EQ(json::SerializeUtf8(Next()),
+            R"x({"id":3,"pomsky":{"regex":"\\u{1F600}|(?<n>[0-9])","diagnostics":[]}})x");
+
+  // The unknown variable x is at byte 9, and at unit 7: the emoji is four
+  // bytes and two units.
+  worker_.process()->Post(R"({"id":4,"pomsky":"'😀' | x","target":"rust"})");
+  const json::Value failed = Next();
+  const json::Value& compiled = *failed.Find(u"pomsky");
+  EXPECT_TRUE(compiled.Find(u"regex")->is_null());
+  const json::Value& first = compiled.Find(u"diagnostics")->as_array().at(0);
+  EXPECT_TRUE(first.Find(u"error")->as_bool());
+  EXPECT_EQ(first.Find(u"start")->as_number(), 7);
+  EXPECT_EQ(first.Find(u"end")->as_number(), 8);
+
+  worker_.process()->Post(R"({"id":5,"pomsky":"'a'","target":"go"})");
+  EXPECT_EQ(json::SerializeUtf8(Next()),
+            R"x({"id":5,"pomsky":null,"error":"Pomsky doesn’t compile to go"})x");
+}
+
+}  // namespace
+}  // namespace qx::worker
