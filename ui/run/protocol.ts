@@ -126,6 +126,35 @@ export interface EnginesReport {
   engines: EngineVersion[];
 }
 
+/** Asks a native worker to compile a Pomsky expression for a target flavor. */
+export interface PomskyRequest {
+  id: number;
+  /** The Pomsky expression. */
+  pomsky: string;
+  /** The run flavor to compile for: one of the eight Pomsky targets. */
+  target: string;
+}
+
+/** One of the Pomsky compiler's findings. Offsets are UTF-16 units into the expression. */
+export interface PomskyDiagnostic {
+  /** False for a warning. */
+  error: boolean;
+  message: string;
+  help: string | null;
+  start: number;
+  end: number;
+}
+
+/** What the Pomsky compiler made of an expression. */
+export interface PomskyCompiled {
+  /** The regex for the target, or null when compiling failed. */
+  regex: string | null;
+  diagnostics: PomskyDiagnostic[];
+}
+
+/** The answer to a PomskyRequest: the compiled expression, or why there is none. */
+export type PomskyReport = { id: number; pomsky: PomskyCompiled } | { id: number; pomsky: null; error: string };
+
 /** Everything a matching worker posts about runs. */
 export type WorkerMessage = ProgressNotice | RunResult;
 

@@ -5,7 +5,7 @@ import { RoutingWorkerClient, type Backend, type BackendEvents } from "./worker-
 
 function recordingBackend(log: (RunRequest | EnginesRequest)[], terminated: string[], name: string) {
   return (_events: BackendEvents): Backend => ({
-    post: (request) => log.push(request),
+    post: (request) => log.push(request as RunRequest | EnginesRequest),
     terminate: () => terminated.push(name),
   });
 }

@@ -5,7 +5,7 @@
 // backends are made on first use, and each keeps its own text cache, so the
 // client remembers the latest text and hands it to a backend that lacks it.
 import { invoke, invokeWithBytes, listen } from "../shell/bridge";
-import type { EnginesReport, EnginesRequest, RunRequest, WorkerMessage } from "./protocol";
+import type { EnginesReport, EnginesRequest, PomskyReport, PomskyRequest, RunRequest, WorkerMessage } from "./protocol";
 
 export interface WorkerClient {
   /** Sends a request; its `text`, when present, becomes the client's text. */
@@ -20,15 +20,15 @@ export interface WorkerClientEvents {
   error(message: string): void;
 }
 
-/** What a backend reports: run messages, and (native workers) the engines report. */
+/** What a backend reports: run messages, and (native workers) the engines and Pomsky reports. */
 export interface BackendEvents {
-  message(message: WorkerMessage | EnginesReport): void;
+  message(message: WorkerMessage | EnginesReport | PomskyReport): void;
   error(message: string): void;
 }
 
 /** One place a flavor can run: a Web Worker, a native worker process. */
 export interface Backend {
-  post(request: RunRequest | EnginesRequest): void;
+  post(request: RunRequest | EnginesRequest | PomskyRequest): void;
   terminate(): void;
 }
 
@@ -75,7 +75,7 @@ export class RoutingWorkerClient implements WorkerClient {
   private guardedEvents(): BackendEvents {
     return {
       message: (message) => {
-        if (!this.terminated && !("engines" in message)) this.events.message(message);
+        if (!this.terminated && !("engines" in message) && !("pomsky" in message)) this.events.message(message);
       },
       error: (message) => {
         if (!this.terminated) this.events.error(message);
@@ -110,16 +110,16 @@ export function nativeWorkerBackend(): BackendFactory {
   return (events) => {
     let id: number | null = null;
     let ended = false;
-    const waiting: (RunRequest | EnginesRequest)[] = [];
+    const waiting: (RunRequest | EnginesRequest | PomskyRequest)[] = [];
     const fail = (error: unknown) => {
       if (ended) return;
       ended = true;
       events.error(error instanceof Error ? error.message : String(error));
     };
-    const send = (workerId: number, request: RunRequest | EnginesRequest) =>
+    const send = (workerId: number, request: RunRequest | EnginesRequest | PomskyRequest) =>
       invokeWithBytes("worker_post", encoder.encode(JSON.stringify(request)), { worker: String(workerId) }).catch(fail);
     const stopMessages = listen("worker-message", (payload) => {
-      const { id: from, message } = payload as { id: number; message: WorkerMessage | EnginesReport };
+      const { id: from, message } = payload as { id: number; message: WorkerMessage | EnginesReport | PomskyReport };
       if (from === id && !ended) events.message(message);
     });
     const stopExits = listen("worker-exit", (payload) => {
