@@ -168,7 +168,7 @@ long LuaModule::Failed() {
   return -1;
 }
 
-int LuaModule::FindOnce(int text_index, std::string_view pattern, std::size_t init, int base) {
+int LuaModule::FindOnce(int text_index, std::size_t init, int base) {
   lua_settop(state_, base - 1);
   lua_pushvalue(state_, kFindSlot);
   lua_pushvalue(state_, text_index);
@@ -191,7 +191,7 @@ long LuaModule::Walk(int text_index, std::string_view text, std::string_view pat
   std::size_t src = 0;
   long count = 0;
   while (src <= text.size() && (limit < 0 || count < limit)) {
-    const int found = FindOnce(text_index, pattern, src, base);
+    const int found = FindOnce(text_index, src, base);
     if (found < 0) return Failed();
     if (found == 0) break;
     const auto start = static_cast<std::size_t>(lua_tointeger(state_, base) - 1);

@@ -89,9 +89,11 @@ class LuaModule {
   static void* Allocate(void* data, void* block, std::size_t old_size, std::size_t new_size);
   void Open();
   void Close();
-  // One string.find from byte `init`; -1 on a Lua error, 0 for no match, 1
-  // for a match whose values are left on the stack from `base`.
-  int FindOnce(int text_index, std::string_view pattern, std::size_t init, int base);
+  // One string.find of the pattern in its stack slot, from byte `init`; -1
+  // on a Lua error, 0 for no match, 1 for a match whose values are left on
+  // the stack from `base`.
+  int FindOnce(int text_index, std::size_t init, int base);
+  // `pattern` is the one in the pattern slot, which the walk searches with.
   long Walk(int text_index, std::string_view text, std::string_view pattern, const PatternCaptures& captures,
             bool global, bool gsub_walk, long limit);
   long Expand(int text_index, std::string_view pattern, bool global, const std::string& replacement);
