@@ -8,6 +8,7 @@ import {
   pomskyEngineError,
   pomskyMarks,
   pomskyRun,
+  pomskyStep,
 } from "./pomsky";
 import type { BackendEvents } from "./worker-client";
 
@@ -123,5 +124,48 @@ describe("the Pomsky run and its marks", () => {
     ]);
     expect(pomskyEngineError(marks.slice(1))).toBe(LOADING_POMSKY);
     expect(pomskyEngineError(marks.slice(1, 2))).toBe(POMSKY_FAILED);
+  });
+});
+
+describe("pomskyStep", () => {
+  it("says Loading Pomsky… first, then waits for each new answer, then runs or fails", () => {
+    const native = fakeNative();
+    const compiler = new PomskyCompiler(native.factory, () => {});
+    expect(pomskyStep(compiler, "'a'", "javascript", "g")).toEqual({
+      kind: "failed",
+      error: LOADING_POMSKY,
+      marks: [{ severity: "error", message: LOADING_POMSKY, start: 0, end: 1 }],
+    });
+    native.made[0].events.message({ id: 1, pomsky: compiled("a") });
+    expect(pomskyStep(compiler, "'a'", "javascript", "g")).toEqual({
+      kind: "run",
+      run: { flavor: "javascript", source: "a", flags: "gu" },
+      marks: [],
+    });
+
+    expect(pomskyStep(compiler, "'a' | x", "javascript", "g")).toEqual({ kind: "wait" });
+    native.made[0].events.message({
+      id: 2,
+      pomsky: {
+        regex: null,
+        diagnostics: [{ error: true, message: "Variable doesn't exist", help: null, start: 6, end: 7 }],
+      },
+    });
+    expect(pomskyStep(compiler, "'a' | x", "javascript", "g")).toEqual({
+      kind: "failed",
+      error: "Variable doesn't exist",
+      marks: [{ severity: "error", message: "Variable doesn't exist", start: 6, end: 7 }],
+    });
+  });
+
+  it("runs an empty pattern as an empty source without asking", () => {
+    const native = fakeNative();
+    const compiler = new PomskyCompiler(native.factory, () => {});
+    expect(pomskyStep(compiler, "", "rust", "g")).toEqual({
+      kind: "run",
+      run: { flavor: "rust", source: "", flags: "g" },
+      marks: [],
+    });
+    expect(native.made).toHaveLength(0);
   });
 });

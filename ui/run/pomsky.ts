@@ -144,3 +144,30 @@ export function pomskyMarks(diagnostics: PomskyDiagnostic[], patternLength: numb
 export function pomskyEngineError(marks: PatternMark[]): string {
   return marks.find((m) => m.severity === "error")?.message ?? POMSKY_FAILED;
 }
+
+/** What the run loop does with a Pomsky pattern now. */
+export type PomskyStep =
+  /** The compiler was asked; its answer calls `changed`, and the caller steps again. */
+  | { kind: "wait" }
+  /** Nothing to run: `error` is the engine error, `marks` the pattern's diagnostics. */
+  | { kind: "failed"; error: string; marks: PatternMark[] }
+  /** Run `run` (an empty source for an empty pattern); `marks` are the compiler's warnings. */
+  | { kind: "run"; run: { flavor: string; source: string; flags: string }; marks: PatternMark[] };
+
+/**
+ * The run triple of a Pomsky flavor, or why there is none: the whole rule
+ * for `currentRun` and `scheduleRun`, so the workspace only acts on it.
+ * `target` is the flavor's run flavor, `flags` its effective flags.
+ */
+export function pomskyStep(compiler: PomskyCompiler, pattern: string, target: string, flags: string): PomskyStep {
+  if (pattern === "") return { kind: "run", run: pomskyRun(target, null, flags), marks: [] };
+  const compiled = compiler.lookup(pattern, target);
+  if (!compiler.loaded) {
+    const marks = pomskyMarks(pomskyDiagnostics(false, null), pattern.length);
+    return { kind: "failed", error: pomskyEngineError(marks), marks };
+  }
+  if (compiled === null) return { kind: "wait" };
+  const marks = pomskyMarks(compiled.diagnostics, pattern.length);
+  if (compiled.regex === null) return { kind: "failed", error: pomskyEngineError(marks), marks };
+  return { kind: "run", run: pomskyRun(target, compiled, flags), marks };
+}
