@@ -243,20 +243,32 @@ public final class QuilvexJava {
     return out.append("]}").toString();
   }
 
-  static String runGuarded(Request r) throws InterruptedException {
-    String[] answer = new String[1];
-    Thread thread = new Thread(null, () -> {
+  // A class rather than a lambda: a lambda's first use bootstraps
+  // java.lang.invoke, which costs more start-up time than the run itself.
+  private static final class GuardedRun implements Runnable {
+    private final Request request;
+    String answer;
+
+    GuardedRun(Request request) { this.request = request; }
+
+    @Override
+    public void run() {
       try {
-        answer[0] = run(r);
+        answer = QuilvexJava.run(request);
       } catch (StackOverflowError e) {
-        answer[0] = failure("Java’s regex ran out of stack on this pattern and text (StackOverflowError).");
+        answer = failure("Java’s regex ran out of stack on this pattern and text (StackOverflowError).");
       } catch (OutOfMemoryError e) {
-        answer[0] = failure("Java’s regex ran out of memory on this pattern and text.");
+        answer = failure("Java’s regex ran out of memory on this pattern and text.");
       }
-    }, "run", RUN_STACK);
+    }
+  }
+
+  static String runGuarded(Request r) throws InterruptedException {
+    GuardedRun run = new GuardedRun(r);
+    Thread thread = new Thread(null, run, "run", RUN_STACK);
     thread.start();
     thread.join();
-    return answer[0];
+    return run.answer;
   }
 
   static void writeFrame(OutputStream out, byte[] payload) throws IOException {
