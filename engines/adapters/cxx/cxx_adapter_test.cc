@@ -164,6 +164,12 @@ TEST_F(CxxTest, AnOverlongReplacedTextIsRefused) {
   EXPECT_EQ(answer.error().message, protocol::TooLongMessage());
 }
 
+TEST(CxxLoadTest, AMissingHelperIsAFailedLoad) {
+  Result<std::unique_ptr<EngineAdapter>> loaded = LoadCxxAdapter("/nonexistent/engines");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().message, "Couldn’t load the C++ engine (2)");
+}
+
 TEST(CxxVersionTest, IsLibcxxsMajorVersion) {
   EXPECT_EQ(HelperVersion(QX_TEST_ENGINES_FOLDER), "14");
 }

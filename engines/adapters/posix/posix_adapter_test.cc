@@ -175,6 +175,12 @@ TEST_F(PosixTest, RefusesWhatItCantTake) {
   EXPECT_EQ(too_long.error().message, protocol::TooLongMessage());
 }
 
+TEST(PosixLoadTest, AMissingHelperIsAFailedLoad) {
+  Result<std::unique_ptr<EngineAdapter>> loaded = LoadPosixAdapter("/nonexistent/engines");
+  ASSERT_FALSE(loaded.ok());
+  EXPECT_EQ(loaded.error().message, "Couldn’t load the POSIX engine (2)");
+}
+
 TEST(PosixVersionTest, IsMuslsVersion) {
   EXPECT_EQ(HelperVersion(QX_TEST_ENGINES_FOLDER), "1.2.3");
 }
