@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/utf16.h"
+#include "engines/adapters/helper/differential_test_support.h"
 #include "engines/protocol/run_messages.h"
 
 namespace qx::adapters::go {
@@ -158,6 +159,25 @@ TEST_F(GoTest, SearchesEachTestStringOnce) {
   EXPECT_EQ(outcomes[0], (protocol::Span{1, 2}));
   EXPECT_EQ(outcomes[1], std::nullopt);
   EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
+}
+
+// Matches, groups and ReplaceAllString's text from Go itself, against the
+// helper's walk, the offsets mapped here and the replaced text built here.
+TEST_F(GoTest, AgreesWithGoRunDirectly) {
+  const auto cases = testing::CrossProduct(
+      {{u"a*", u""},
+       {u"", u""},
+       {u"(?P<w>\\pL+)|(\\d)", u""},
+       {u"(é|😀)(x)?", u"i"},
+       {u"^.", u"m"},
+       {u".$", u"ms"},
+       {u"\\b\\w+?\\b", u"U"},
+       {u"[^a]", u""},
+       {u"x*|😀", u""},
+       {u"(a)|b", u""}},
+      {u"", u"a", u"bab", u"É😀x é\n😀a1 ax", u"😀😀\nba\u00e9"},
+      {u"<$0>", u"[$1|${w}]", u"$$x$2"});
+  testing::ExpectSameAsReference(*adapter_, QX_TEST_GO_REFERENCE, cases);
 }
 
 TEST(GoLoad, AMissingHelperIsALoadFailure) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/utf16.h"
+#include "engines/adapters/helper/differential_test_support.h"
 #include "engines/protocol/run_messages.h"
 
 namespace qx::adapters::rust {
@@ -154,6 +155,25 @@ TEST_F(RustTest, RefusesAReplacedTextOverTheLimit) {
   const protocol::RunAnswer answer = Run(input);
   ASSERT_FALSE(answer.ok());
   EXPECT_EQ(answer.error().message, protocol::TooLongMessage());
+}
+
+// Matches, groups and replace_all's text from the crate itself, against the
+// helper's walk, the offsets mapped here and the replaced text built here.
+TEST_F(RustTest, AgreesWithTheCrateRunDirectly) {
+  const auto cases = testing::CrossProduct(
+      {{u"a*", u""},
+       {u"", u""},
+       {u"(?<w>\\pL+)|(\\d)", u""},
+       {u"(é|😀)(x)?", u"i"},
+       {u"^.", u"m"},
+       {u".$", u"msR"},
+       {u"\\b\\w+\\b", u"U"},
+       {u"[^a] # not a", u"x"},
+       {u"x*|😀", u""},
+       {u"(a)|b", u""}},
+      {u"", u"a", u"bab", u"É😀x é\r\n😀a1 ax", u"😀😀\nba\u00e9"},
+      {u"<$0>", u"[$1|${w}]", u"$$x$2"});
+  testing::ExpectSameAsReference(*adapter_, QX_TEST_RUST_REFERENCE, cases);
 }
 
 }  // namespace
