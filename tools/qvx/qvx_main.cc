@@ -6,6 +6,11 @@
 //       FILE, or standard input, and prints the RunResult as one line of
 //       JSON. Exit status 0 when the run succeeded, 1 when it answered
 //       ok: false, 2 for a usage error (unknown flavor, unreadable file).
+//       For a Pomsky flavor PATTERN is a Pomsky expression: the worker
+//       compiles it first, and the compiled regex runs in the target's
+//       engine; when it compiles to nothing, the compiler's answer is printed
+//       ({id, pomsky: {regex: null, diagnostics}} or {id, pomsky: null,
+//       error}) and the exit status is 1.
 //   qvx parse --flavor F [--flags L] PATTERN
 //       Asks the core for the pattern's syntax tree and prints it as JSON;
 //       exit status 1 with the core's message when it refuses.
@@ -125,9 +130,6 @@ int Run(const Arguments& args) {
   if (!flavor) {
     return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
   }
-  if (qx::catalogue::IsPomskyFlavor(*flavor)) {
-    return Fail(kUsageError, "a Pomsky expression must be compiled first, and qvx can’t compile Pomsky yet");
-  }
   if (args.positional.empty() || args.positional.size() > 2) {
     return Fail(kUsageError, std::string("qvx run takes a pattern and at most one file\n") + kUsage);
   }
@@ -138,12 +140,19 @@ int Run(const Arguments& args) {
     return Fail(kUsageError, "couldn’t read " + *file + ": " + std::strerror(errno));
   }
 
+  const qx::catalogue::Flavor run_flavor = qx::catalogue::RunFlavor(*flavor);
   qx::protocol::RunRequest request;
   request.id = 1;
-  request.flavor = qx::Utf8ToUtf16(*args.flavor);
+  request.flavor = qx::Utf8ToUtf16(qx::catalogue::Info(run_flavor).id);
   request.source = qx::Utf8ToUtf16(args.positional[0]);
   // As the page does: only the letters the flavor has, in its order.
-  request.flags = qx::Utf8ToUtf16(qx::catalogue::EffectiveFlags(*flavor, args.flags));
+  std::string flags = qx::catalogue::EffectiveFlags(*flavor, args.flags);
+  // Pomsky writes JavaScript for the u flag.
+  if (qx::catalogue::IsPomskyFlavor(*flavor) && run_flavor == qx::catalogue::Flavor::kJavascript &&
+      flags.find_first_of("uv") == std::string::npos) {
+    flags += 'u';
+  }
+  request.flags = qx::Utf8ToUtf16(flags);
   request.text = qx::Utf8ToUtf16(*text);
   if (args.replacement) request.replacement = qx::Utf8ToUtf16(*args.replacement);
   request.replacement_escapes = args.escapes;
@@ -156,14 +165,20 @@ int Run(const Arguments& args) {
   std::mutex mutex;
   std::condition_variable done;
   std::optional<std::string> result;
+  std::optional<qx::json::Value> result_value;
   std::optional<qx::worker::WorkerExit> ended;
   auto worker = qx::worker::WorkerProcess::Start(
       [&](std::string message) {
-        // Progress notices carry no "ok"; the result does.
+        // Progress notices carry neither "ok" nor "pomsky"; answers do.
         qx::Result<qx::json::Value> parsed = qx::json::ParseUtf8(message);
-        if (!parsed.ok() || parsed.value().Find(u"ok") == nullptr) return;
+        if (!parsed.ok() || (parsed.value().Find(u"ok") == nullptr && parsed.value().Find(u"pomsky") == nullptr)) {
+          return;
+        }
         std::lock_guard lock(mutex);
-        if (!result) result = std::move(message);
+        if (!result) {
+          result = std::move(message);
+          result_value = std::move(parsed).value();
+        }
         done.notify_all();
       },
       [&](qx::worker::WorkerExit exit) {
@@ -172,15 +187,43 @@ int Run(const Arguments& args) {
         done.notify_all();
       });
   if (!worker.ok()) return Fail(kWorkerFailed, worker.error().message);
-  worker.value()->Post(qx::json::SerializeUtf8(qx::protocol::RunRequestJson(request)));
-  std::unique_lock lock(mutex);
-  done.wait(lock, [&] { return result.has_value() || ended.has_value(); });
-  if (!result) {
+  // One request, one answer: the next request goes once this one is answered.
+  const auto ask = [&](const qx::json::Value& message) -> std::optional<std::string> {
+    std::unique_lock lock(mutex);
+    result.reset();
+    result_value.reset();
+    lock.unlock();
+    worker.value()->Post(qx::json::SerializeUtf8(message));
+    lock.lock();
+    done.wait(lock, [&] { return result.has_value() || ended.has_value(); });
+    return result;
+  };
+  const auto ended_early = [&] {
     return Fail(kWorkerFailed,
                 "the worker ended without answering (status " + std::to_string(ended->status()) + ")");
+  };
+
+  if (qx::catalogue::IsPomskyFlavor(*flavor)) {
+    const std::optional<std::string> compiled = ask(qx::json::Value(qx::json::Object{
+        {u"id", qx::json::Value(1)},
+        {u"pomsky", qx::json::Value(request.source)},
+        {u"target", qx::json::Value(request.flavor)},
+    }));
+    if (!compiled) return ended_early();
+    const qx::json::Value* answer = result_value->Find(u"pomsky");
+    const qx::json::Value* regex = answer != nullptr && answer->is_object() ? answer->Find(u"regex") : nullptr;
+    if (regex == nullptr || !regex->is_string()) {
+      worker.value()->Terminate();
+      std::fwrite(compiled->data(), 1, compiled->size(), stdout);
+      std::fputc('\n', stdout);
+      return kRunFailed;
+    }
+    request.source = regex->as_string();
   }
-  const std::string answer = std::move(*result);
-  lock.unlock();
+
+  const std::optional<std::string> ran = ask(qx::protocol::RunRequestJson(request));
+  if (!ran) return ended_early();
+  const std::string answer = *ran;
   worker.value()->Terminate();
   std::fwrite(answer.data(), 1, answer.size(), stdout);
   std::fputc('\n', stdout);

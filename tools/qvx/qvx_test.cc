@@ -134,7 +134,6 @@ TEST(Qvx, UsageMistakesSaySoAndFail) {
       {{"run", "--flavor", "pcre2", "a", "/nonexistent/text.txt"}, "couldn’t read /nonexistent/text.txt"},
       {{"run", "a"}, "--flavor is required"},
       {{"run", "--flavor", "pcre2", "--bogus", "a"}, "unknown option --bogus"},
-      {{"run", "--flavor", "pomsky-rust", "'a'"}, "Pomsky"},
       {{"explode"}, "unknown command"},
   };
   for (const auto& c : kCases) {
@@ -146,9 +145,28 @@ TEST(Qvx, UsageMistakesSaySoAndFail) {
 }
 
 TEST(Qvx, AFlavorWithoutAnEngineIsAnsweredByTheWorker) {
-  const Outcome run = Qvx({"run", "--flavor", "go", "a"}, "a");
+  const Outcome run = Qvx({"run", "--flavor", "swift", "a"}, "a");
   EXPECT_EQ(run.status, 1);
-  EXPECT_EQ(run.out, "{\"id\":1,\"ok\":false,\"error\":\"The Go engine isn’t available yet.\"}\n");
+  EXPECT_EQ(run.out, "{\"id\":1,\"ok\":false,\"error\":\"The Swift* engine isn’t available yet.\"}\n");
+}
+
+TEST(Qvx, CompilesAPomskyExpressionAndRunsItInTheTargetsEngine) {
+  const Outcome run = Qvx({"run", "--flavor", "pomsky-rust", "--flags", "g", "--replace", "[$0]", ":w(['é' '😀']+)"},
+                          "café 😀!");
+  EXPECT_EQ(run.status, 0) << run.err;
+  EXPECT_EQ(Stable(run.out),
+            R"({"id":1,"ok":true,"matches":[)"
+            R"({"start":3,"end":4,"groups":[{"index":1,"name":"w","start":3,"end":4}]},)"
+            R"({"start":5,"end":7,"groups":[{"index":1,"name":"w","start":5,"end":7}]}],)"
+            R"("truncated":false,"replaced":{"text":"caf[é] [😀]!","spans":[{"start":3,"end":6},{"start":7,"end":11}],"count":2}})");
+
+  // What doesn't compile is the compiler's answer, spans in UTF-16 units.
+  const Outcome failed = Qvx({"run", "--flavor", "pomsky-pcre2", "'😀' | nope"}, "a");
+  EXPECT_EQ(failed.status, 1);
+  EXPECT_EQ(failed.out,
+            R"({"id":1,"pomsky":{"regex":null,"diagnostics":[{"error":true,"message":"Variable `nope` doesn't exist",)"
+            R"("help":null,"start":7,"end":11}]}})"
+            "\n");
 }
 
 // The worker outlives neither qvx nor any other program that owns it, even
