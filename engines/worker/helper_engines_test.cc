@@ -12,6 +12,7 @@
 
 #include "base/json.h"
 #include "base/utf16.h"
+#include "engines/catalogue/catalogue.h"
 #include "engines/worker/worker_test_support.h"
 
 namespace qx::worker {
@@ -71,6 +72,14 @@ TEST_F(HelperEngines, NameTheVersionsThatRun) {
   EXPECT_EQ(versions["rust"], LockedVersion("regex"));
   EXPECT_EQ(versions["pomsky-javascript"], LockedVersion("pomsky"));
   EXPECT_FALSE(versions["rust"].empty());
+  // The titles name the series that runs (Go 1.26, the crate's 1.13), and the
+  // page writes the full version in its place.
+  for (const auto& [flavor, id] : {std::pair{catalogue::Flavor::kGo, "go"}, std::pair{catalogue::Flavor::kRust, "rust"}}) {
+    const std::optional<std::string_view> written = catalogue::TitleVersion(flavor);
+    ASSERT_TRUE(written) << id;
+    EXPECT_EQ(versions[id].rfind(std::string(*written) + ".", 0), 0u) << id << " runs " << versions[id];
+    EXPECT_NE(catalogue::TitleWithVersion(flavor, versions[id]).find(versions[id]), std::string::npos) << id;
+  }
 }
 
 TEST_F(HelperEngines, GoAndRustFindAndReplaceWithUtf16Offsets) {
