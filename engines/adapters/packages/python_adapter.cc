@@ -18,6 +18,11 @@ std::string UpperFirst(std::string message) {
   return message;
 }
 
+// How a find request carries its text (the package's modes 0, 1 and 2).
+constexpr std::uint8_t kTextToKeep = 0;
+constexpr std::uint8_t kTextKept = 1;
+constexpr std::uint8_t kTextOnce = 2;
+
 Error Garbled() { return Error{"The Python engine gave an answer that couldn’t be read."}; }
 
 class PythonAdapter final : public EngineAdapter {
@@ -53,11 +58,13 @@ class PythonAdapter final : public EngineAdapter {
     // The run's text is sent once per change and kept by the package; test
     // strings go every time and leave the kept text alone.
     const bool is_run_text = text.data() == run_text_.data() && text.size() == run_text_.size();
-    if (is_run_text && kept_valid_ && kept_generation_ == process_->generation() &&
-        text == kept_text_) {
-      request.U8(1);
+    const bool kept = is_run_text && kept_valid_ &&
+                      kept_generation_ == process_->generation() && text == kept_text_;
+    const bool keeps = is_run_text && !kept;
+    if (kept) {
+      request.U8(kTextKept);
     } else {
-      request.U8(is_run_text ? 0 : 2).Str8(text);
+      request.U8(keeps ? kTextToKeep : kTextOnce).Str8(text);
     }
     request.I32(static_cast<std::int32_t>(limit));
     if (replacement) {
@@ -66,7 +73,6 @@ class PythonAdapter final : public EngineAdapter {
       request.U8(0);
     }
     request.U64(protocol::kReplacedTextLimit);
-    const bool keeps = request.bytes()[1] == 0;
 
     Result<std::string> answer = process_->Call(request.bytes());
     if (!answer.ok()) {

@@ -140,6 +140,7 @@ Result<PackageRun> RunPackageAdapter::Call(std::u16string_view source, std::u16s
   // The run's text goes once per change and stays with the package.
   const bool same = keep && kept_valid_ && kept_generation_ == process_->generation() &&
                     text == kept_text_;
+  // The package's text modes: 0 keep this text, 1 the kept text, 2 this text once.
   if (same) {
     request.U8(1);
   } else {
