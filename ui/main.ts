@@ -6,6 +6,7 @@ import { browserTimers } from "./run/timers";
 import { inDesktop, invoke, listen } from "./shell/bridge";
 import { installMenuBar, windowActions } from "./shell/menu-bar";
 import { askEngineVersions } from "./run/engine-versions";
+import { PomskyCompiler } from "./run/pomsky";
 import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./run/worker-client";
 import { loadWorkspace } from "./workspace/storage";
 import { Workspace, type WorkspaceElements } from "./workspace/workspace";
@@ -53,9 +54,12 @@ async function start(): Promise<void> {
     resultCopy: element("result-copy"),
     status: element("status"),
   };
-  const workspace = new Workspace({
+  let workspace: Workspace | null = null;
+  const pomsky = new PomskyCompiler(nativeWorkerBackend(), () => workspace?.pomskyAnswered());
+  workspace = new Workspace({
     catalogue,
     analysis: new PatternAnalysis(core),
+    pomsky,
     elements,
     stored: loadWorkspace(storage, (value) => catalogue.isFlavorId(value)),
     storage,

@@ -258,3 +258,17 @@ test("qvx answers what the page shows", async ({ page }) => {
   await expect(page.locator("#text-editor .m")).toHaveText(spans);
   await expect(page.locator("#result-editor .cm-content")).toHaveText(qvx.replaced.text);
 });
+
+test("a Pomsky pattern is compiled, run in its target's engine, and its errors shown where they are", async ({ page }) => {
+  await chooseEngine(page, "Pomsky");
+  await page.locator("#dialect").selectOption({ label: "PCRE2" });
+  await replaceAll(page, "text", "aaa b aa");
+  await replaceAll(page, "pattern", "'a'+");
+  await expect(status(page)).toHaveText(/^2 matches · /);
+  await expect(page.locator("#text-editor .m")).toHaveText(["aaa", "aa"]);
+
+  await replaceAll(page, "pattern", "'a");
+  await expect(page.locator("#error")).toHaveText("This string literal doesn't have a closing quote");
+  await expect(page.locator("#pattern-editor .lint-error")).toHaveText("'a");
+  await expect(page.locator("#text-editor .m")).toHaveCount(0);
+});

@@ -27,6 +27,17 @@ const groupMarks = [1, 2, 3, 4, 5, 6].map((k) => Decoration.mark({ class: `g g${
 const insertedMark = Decoration.mark({ class: "r" });
 const emptyInsertion = Decoration.widget({ widget: new EmptySpanWidget("r-empty"), side: 1 });
 
+/** A diagnostic drawn over the pattern, its message as tooltip. */
+export interface LintMark {
+  severity: "error" | "warning";
+  message: string;
+  start: number;
+  end: number;
+}
+
+/** Replaces the diagnostics drawn over the pattern. */
+export const setLintMarks = StateEffect.define<readonly LintMark[]>();
+
 /** Replaces the match marks of the text; an empty list clears them. */
 export const setMatchMarks = StateEffect.define<readonly MatchSpan[]>();
 /** Replaces the marks of the inserted spans in the result view. */
@@ -75,5 +86,18 @@ function marksField<T>(effect: ReturnType<typeof StateEffect.define<T>>, build: 
   });
 }
 
+function lintDecorations(state: EditorState, marks: readonly LintMark[]): DecorationSet {
+  const ranges: Range<Decoration>[] = [];
+  for (const mark of marks) {
+    const span = { start: mark.start, end: Math.max(mark.end, mark.start) };
+    if (!inBounds(state, span) || span.end === span.start) continue;
+    ranges.push(
+      Decoration.mark({ class: `lint lint-${mark.severity}`, attributes: { title: mark.message } }).range(span.start, span.end),
+    );
+  }
+  return Decoration.set(ranges, true);
+}
+
 export const matchMarks = marksField(setMatchMarks, matchDecorations);
+export const lintMarks = marksField(setLintMarks, lintDecorations);
 export const insertionMarks = marksField(setInsertionMarks, insertionDecorations);

@@ -6,12 +6,13 @@ import type { ViewUpdate } from "@codemirror/view";
 import { EditorView } from "@codemirror/view";
 import type { LeadingModes, ParsedPattern, PatternAnalysis } from "../analysis/pattern";
 import type { Catalogue, FlavorId } from "../catalogue";
+import { type PatternMark, type PomskyCompiler, type PomskyStep, pomskyStep } from "../run/pomsky";
 import type { RunResult, RunSuccess } from "../run/protocol";
 import type { Timers } from "../run/timers";
 import type { WorkerClient, WorkerClientEvents } from "../run/worker-client";
 import { showToast } from "../shell/toast";
 import { createField, createResultEditor, createTextEditor, programChange, replaceDocument } from "./editors";
-import { setInsertionMarks, setMatchMarks } from "./marks";
+import { lintMarks, setInsertionMarks, setLintMarks, setMatchMarks } from "./marks";
 import { isExtendedMode } from "./one-line";
 import { type PlannedRun, RunLoop, type RunSink } from "./run-loop";
 import { saveWorkspace, SAVE_DELAY_MS, type StoredWorkspace, storedRecord } from "./storage";
@@ -55,6 +56,8 @@ export interface WorkspaceElements {
 export interface WorkspaceDeps {
   catalogue: Catalogue;
   analysis: PatternAnalysis;
+  /** Compiles Pomsky patterns; its `changed` callback must call `Workspace.pomskyAnswered`. */
+  pomsky: PomskyCompiler;
   elements: WorkspaceElements;
   stored: StoredWorkspace;
   storage: Storage | null;
@@ -95,6 +98,7 @@ export class Workspace {
   /** The pattern as the current flavor reads it; its groups name the matches' groups. */
   private parsed: ParsedPattern | null = null;
   private leading: LeadingModes = { letters: "", source: "" };
+  private patternMarks: readonly PatternMark[] = [];
 
   readonly pattern: EditorView;
   readonly replacement: EditorView;
@@ -134,6 +138,7 @@ export class Workspace {
         ),
       refused: () => {},
       onUpdate: (update) => this.patternUpdated(update),
+      extensions: [lintMarks],
     });
     this.replacement = createField({
       field: "replacement",
@@ -180,15 +185,31 @@ export class Workspace {
     showFlavorInMenus(catalogue, this.flavor, elements.flavorMenu, elements.dialectMenu, webEngine, inApp);
   }
 
-  /** The triple every run uses: run flavor, source and effective flags. */
+  /**
+   * The triple every run uses: run flavor, source and effective flags. A
+   * Pomsky pattern is compiled first: null while the compiler is asked or when
+   * it made nothing.
+   */
   currentRun(): { flavor: FlavorId; source: string; flags: string } | null {
+    const step = this.pomskyStep();
+    if (step) return step.kind === "run" ? step.run : null;
     const { catalogue } = this.deps;
-    if (catalogue.isPomskyFlavor(this.flavor)) return null;
     return {
       flavor: catalogue.runFlavor(this.flavor),
       source: this.pattern.state.doc.toString(),
       flags: this.effectiveFlags(),
     };
+  }
+
+  /** The compiler answered: what was drawn from the pattern and the run follow. */
+  pomskyAnswered(): void {
+    if (this.deps.catalogue.isPomskyFlavor(this.flavor)) this.changed();
+  }
+
+  private pomskyStep(): PomskyStep | null {
+    const { catalogue, pomsky } = this.deps;
+    if (!catalogue.isPomskyFlavor(this.flavor)) return null;
+    return pomskyStep(pomsky, this.pattern.state.doc.toString(), catalogue.runFlavor(this.flavor), this.effectiveFlags());
   }
 
   /** Chooses a flavor, as the engine and dialect menus do. */
@@ -275,15 +296,20 @@ export class Workspace {
 
   private runNow(): void {
     this.scheduleSave();
-    const run = this.currentRun();
     const textDoc = this.text.state.doc;
-    if (run === null) {
+    const step = this.pomskyStep();
+    this.showPatternMarks(step && step.kind !== "wait" ? step.marks : []);
+    // The compiler's answer brings the run; until then the last results stand.
+    if (step?.kind === "wait") return;
+    if (step?.kind === "failed") {
       this.runLoop.schedule(null, textDoc);
-      this.engineError = "Pomsky isn’t available yet: its compiler arrives in a later version of Quilvex.";
+      this.engineError = step.error;
       this.clearResults();
       this.drawErrorLine();
       return;
     }
+    const run = step ? step.run : this.currentRun();
+    if (run === null) return;
     if (run.source === "") {
       this.runLoop.schedule(null, textDoc);
       this.engineError = null;
@@ -346,6 +372,12 @@ export class Workspace {
     resultCount.textContent = replaced ? replacementCount(replaced.count, replaced.spans.length) : "";
   }
 
+  /** The pattern's diagnostics (the Pomsky compiler's, for now), drawn with the error line. */
+  private showPatternMarks(marks: readonly PatternMark[]): void {
+    this.patternMarks = marks;
+    this.drawErrorLine();
+  }
+
   private showEngineWarning(shown: boolean): void {
     this.deps.elements.engineWarning.hidden = !shown;
   }
@@ -360,6 +392,10 @@ export class Workspace {
 
   private drawErrorLine(): void {
     const { error, patternField, left } = this.deps.elements;
+    // Diagnostics wait, like the error line, until typing pauses. Deferred: this
+    // may be called while the pattern editor is still applying an update.
+    const marks = this.grace ? [] : this.patternMarks;
+    queueMicrotask(() => this.pattern.dispatch({ effects: setLintMarks.of(marks) }));
     const shown = this.engineError !== null && !this.grace;
     error.hidden = !shown;
     error.textContent = shown ? this.engineError : "";
