@@ -34,8 +34,15 @@ for (const c of cases) {
     page,
   }) => {
     await page.locator("#flavor").selectOption({ label: c.engine });
-    if (c.dialect) await page.locator("#dialect").selectOption({ label: c.dialect });
-    if (c.wide) await page.locator('#flags button[data-flag="w"]').click();
+    if (c.dialect) {
+      await page.locator("#dialect").selectOption({ label: c.dialect });
+      await expect(page.locator("#dialect option:checked")).toHaveText(c.dialect);
+    }
+    if (c.wide) {
+      const wide = page.locator('#flags button[data-flag="w"]');
+      await wide.click();
+      await expect(wide).toHaveAttribute("aria-pressed", "true");
+    }
     await fill(page, "text", text);
     await fill(page, "pattern", c.pattern);
     const count = c.marks.length;
