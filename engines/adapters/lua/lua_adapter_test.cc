@@ -169,6 +169,19 @@ TEST_F(LuaTest, GroupCountsAndSpans) {
   EXPECT_EQ(answer.value().matches[1],
             (protocol::MatchSpan{4, 5, {{1, std::nullopt, 4, 5}, {2, std::nullopt, 5, 5}}}));
 
+  // Seventeen captures: a twin would need 34, past Lua's 32, so Lua's values
+  // are placed in the match, each after the one closed before it.
+  std::u16string seventeen;
+  for (int k = 0; k < 17; ++k) seventeen += u"(a)";
+  const protocol::RunAnswer placed = Run(In(seventeen, u"", u"x" + std::u16string(17, u'a')));
+  ASSERT_TRUE(placed.ok()) << placed.error().message;
+  ASSERT_EQ(placed.value().matches.size(), 1u);
+  ASSERT_EQ(placed.value().matches[0].groups.size(), 17u);
+  for (std::size_t k = 0; k < 17; ++k) {
+    EXPECT_EQ(placed.value().matches[0].groups[k], (protocol::GroupSpan{static_cast<std::uint32_t>(k + 1),
+                                                                        std::nullopt, k + 1, k + 2}));
+  }
+
   const protocol::RunAnswer balanced = Run(In(u"%b()", u"g", u"f(a(b)c) (d"));
   ASSERT_TRUE(balanced.ok());
   EXPECT_EQ(SpansOf(balanced), (Spans{{1, 8}}));

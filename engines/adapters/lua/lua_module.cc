@@ -55,6 +55,7 @@ PatternCaptures ReadCaptures(std::string_view pattern) {
   int next = 0;
   bool writable = true;
   std::vector<std::size_t> open;
+  int last_closed = -1;
   std::size_t i = 0;
   while (i < pattern.size()) {
     const char c = pattern[i];
@@ -63,8 +64,11 @@ PatternCaptures ReadCaptures(std::string_view pattern) {
       out.is_position.push_back(position);
       out.value_index.push_back(++next);
       out.end_index.push_back(0);
+      out.enclosing.push_back(open.empty() ? -1 : static_cast<int>(open.back()));
+      out.closed_before.push_back(last_closed);
       if (position) {
         twin += "()";
+        last_closed = static_cast<int>(out.is_position.size() - 1);
         i += 2;
       } else {
         open.push_back(out.is_position.size() - 1);
@@ -75,6 +79,7 @@ PatternCaptures ReadCaptures(std::string_view pattern) {
       twin += ')';
       if (!open.empty()) {
         out.end_index[open.back()] = ++next;
+        last_closed = static_cast<int>(open.back());
         open.pop_back();
         twin += "()";
       }
@@ -205,7 +210,6 @@ long LuaModule::Walk(int text_index, std::string_view text, std::string_view pat
     LuaMatch match;
     match.start = start;
     match.end = end;
-    std::size_t search_from = start;
     for (std::size_t k = 0; k < captures.is_position.size(); ++k) {
       const int value = base + 1 + captures.value_index[k];
       if (twin && captures.is_position[k]) {
@@ -216,14 +220,23 @@ long LuaModule::Walk(int text_index, std::string_view text, std::string_view pat
         match.captures.emplace_back(after - static_cast<std::int64_t>(lua_rawlen(state_, value)), after);
       } else {
         // No twin: the plain pattern's values only. A position is exact;
-        // a string is placed where it first occurs in the match, at or
-        // after the previous capture's start (captures open left to right).
+        // a string is placed where it first occurs in the match, no earlier
+        // than the start of the capture around it and the end of the one
+        // closed before it.
         const int plain_value = base + 2 + static_cast<int>(k);
         if (lua_type(state_, plain_value) == LUA_TNUMBER) {
           const auto at = static_cast<std::int64_t>(lua_tointeger(state_, plain_value) - 1);
           match.captures.emplace_back(at, at);
           continue;
         }
+        std::size_t search_from = start;
+        const auto no_earlier_than = [&](int other, bool its_end) {
+          if (other < 0 || match.captures[static_cast<std::size_t>(other)].first < 0) return;
+          const auto& [other_start, other_end] = match.captures[static_cast<std::size_t>(other)];
+          search_from = std::max(search_from, static_cast<std::size_t>(its_end ? other_end : other_start));
+        };
+        no_earlier_than(captures.enclosing[k], false);
+        no_earlier_than(captures.closed_before[k], true);
         std::size_t length = 0;
         const char* value_text = lua_tolstring(state_, plain_value, &length);
         const std::size_t at =
@@ -233,7 +246,6 @@ long LuaModule::Walk(int text_index, std::string_view text, std::string_view pat
           match.captures.emplace_back(-1, -1);
         } else {
           match.captures.emplace_back(static_cast<std::int64_t>(at), static_cast<std::int64_t>(at + length));
-          search_from = at;
         }
       }
     }

@@ -42,6 +42,11 @@ struct PatternCaptures {
   // a string capture the index of the position capture after it (else 0).
   std::vector<int> value_index;
   std::vector<int> end_index;
+  // Per capture, for placing values when there is no twin: the innermost
+  // capture open at its "(", and the last capture closed before it (-1 for
+  // none). It starts at or after the first's start and the second's end.
+  std::vector<int> enclosing;
+  std::vector<int> closed_before;
 };
 [[nodiscard]] PatternCaptures ReadCaptures(std::string_view pattern);
 
