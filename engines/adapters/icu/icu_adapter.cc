@@ -180,6 +180,7 @@ std::vector<std::u16string> CandidateGroupNames(std::u16string_view pattern) {
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadIcuAdapter() {
+  if (std::optional<std::string> failed = ReadData()) return Error{"ICU couldn’t read its data (" + *failed + ")"};
   return std::unique_ptr<EngineAdapter>(std::make_unique<IcuAdapter>());
 }
 

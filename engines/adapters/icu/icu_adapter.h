@@ -36,6 +36,8 @@ namespace qx::adapters::icu {
 // quoting; ICU says which group each one is.
 [[nodiscard]] std::vector<std::u16string> CandidateGroupNames(std::u16string_view pattern);
 
+// Fails with "ICU couldn’t read its data ({error name})" when ICU's data
+// can't be read.
 [[nodiscard]] Result<std::unique_ptr<EngineAdapter>> LoadIcuAdapter();
 
 }  // namespace qx::adapters::icu

@@ -1,6 +1,7 @@
 #include "engines/adapters/icu/icu_module.h"
 
 #include <unicode/regex.h>
+#include <unicode/uclean.h>
 #include <unicode/uversion.h>
 
 #include <optional>
@@ -45,6 +46,13 @@ std::string LibraryVersion() {
   char text[U_MAX_VERSION_STRING_LENGTH];
   u_versionToString(version, text);
   return text;
+}
+
+std::optional<std::string> ReadData() {
+  UErrorCode status = U_ZERO_ERROR;
+  u_init(&status);
+  if (U_FAILURE(status)) return std::string(u_errorName(status));
+  return std::nullopt;
 }
 
 IcuModule::IcuModule() = default;

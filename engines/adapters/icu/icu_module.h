@@ -15,6 +15,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -24,6 +25,10 @@ namespace qx::adapters::icu {
 
 // ICU's version as it reports it ("72.1").
 [[nodiscard]] std::string LibraryVersion();
+
+// Makes sure ICU can read its data (linked in as libicudata). Returns
+// nothing, or ICU's error name when it can't.
+[[nodiscard]] std::optional<std::string> ReadData();
 
 class IcuModule {
  public:
