@@ -26,7 +26,7 @@ std::string DotnetVersion() {
     const std::size_t begin = at + key.size();
     std::size_t end = begin;
     int dots = 0;
-    while (end < out->size() && ((*out)[end] >= '0' && (*out)[end] <= '9' ||
+    while (end < out->size() && (((*out)[end] >= '0' && (*out)[end] <= '9') ||
                                  ((*out)[end] == '.' && ++dots < 2))) {
       ++end;
     }

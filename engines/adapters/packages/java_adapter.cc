@@ -11,23 +11,25 @@
 
 namespace qx::adapters::java {
 
-std::vector<std::string> JavaCommand(const std::string& engines_folder) {
-  const std::string package = engines_folder + "/java/";
+std::string JavaFolder(const std::string& engines_folder) { return engines_folder + "/java"; }
+
+std::vector<std::string> JavaCommand() {
   return {kJava,
           // The classes a run needs, recorded by the build; ignored (silently,
-          // with logging off) when the JVM was updated since.
-          "-XX:SharedArchiveFile=" + package + "quilvex-java.jsa", "-Xshare:auto",
+          // with logging off) when the JVM or the jar changed since.
+          "-XX:SharedArchiveFile=quilvex-java.jsa", "-Xshare:auto",
           // One small heap and no concurrent collector threads to start.
           "-XX:+UseSerialGC",
           // Standard output carries frames: the JVM's own words go elsewhere.
           "-XX:+DisplayVMOutputToStderr", "-Xlog:disable",
           // Group names sit behind a package-private method in Java 17.
           "--add-opens", "java.base/java.util.regex=ALL-UNNAMED",
-          "-cp", package + "quilvex-java.jar", "QuilvexJava"};
+          "-cp", "quilvex-java.jar", "QuilvexJava"};
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadJavaAdapter(const std::string& engines_folder) {
-  auto process = std::make_unique<PackageProcess>("Java", JavaCommand(engines_folder));
+  auto process =
+      std::make_unique<PackageProcess>("Java", JavaCommand(), JavaFolder(engines_folder));
   if (std::optional<Error> failed = process->Start()) return *failed;
   return std::unique_ptr<EngineAdapter>(std::make_unique<RunPackageAdapter>(std::move(process)));
 }

@@ -20,8 +20,13 @@ namespace qx::adapters::java {
 // The launcher that runs the package.
 inline constexpr const char* kJava = "/usr/bin/java";
 
-// The command that runs the package in `engines_folder`.
-[[nodiscard]] std::vector<std::string> JavaCommand(const std::string& engines_folder);
+// The command that runs the package, in the package's folder
+// (JavaFolder): the class data archive names the jar by a relative path, so
+// the package keeps its archive wherever it is installed.
+[[nodiscard]] std::vector<std::string> JavaCommand();
+
+// The package's folder in `engines_folder`.
+[[nodiscard]] std::string JavaFolder(const std::string& engines_folder);
 
 // Starts the JVM on the package and waits until it is ready. Fails with
 // "Couldn’t load the Java engine ({status})".

@@ -239,15 +239,15 @@ public class Direct {
 }
 
 TEST(JavaVersion, IsTheVersionOfTheJvmThatRuns) {
-  PackageProcess process("Java", JavaCommand(QX_TEST_ENGINES_FOLDER));
+  PackageProcess process("Java", JavaCommand(), JavaFolder(QX_TEST_ENGINES_FOLDER));
   ASSERT_FALSE(process.Start().has_value());
   EXPECT_FALSE(JavaVersion().empty());
   EXPECT_EQ(process.ready_text(), JavaVersion());
 }
 
 TEST(JavaInWorker, AFailedLoadIsTriedAgain) {
-  // The launcher ends with status 1 when it can't find the program's class.
-  testing_support::ExpectLoadRetried("java", "Java", "1", &LoadJavaAdapter,
+  // The JVM runs in the package's folder: its absence is ENOENT (2).
+  testing_support::ExpectLoadRetried("java", "Java", "2", &LoadJavaAdapter,
                                      {"java/quilvex-java.jar", "java/quilvex-java.jsa"});
 }
 

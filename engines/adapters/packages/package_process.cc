@@ -45,9 +45,10 @@ struct Child {
   int error = 0;  // errno when it couldn't be started
 };
 
-// Forks and execs `argv` with pipes on its standard input and output, in our
-// process group, dying with us. Returns once exec has succeeded or failed.
-Child Spawn(const std::vector<std::string>& argv, bool merge_stderr) {
+// Forks and execs `argv` (in `folder` unless it is empty) with pipes on its
+// standard input and output, in our process group, dying with us. Returns
+// once exec has succeeded or failed.
+Child Spawn(const std::vector<std::string>& argv, const std::string& folder, bool merge_stderr) {
   Child child;
   int in[2], out[2], exec_error[2];
   if (::pipe2(in, O_CLOEXEC) != 0) return {.error = errno};
@@ -73,7 +74,7 @@ Child Spawn(const std::vector<std::string>& argv, bool merge_stderr) {
     ::dup2(in[0], STDIN_FILENO);
     ::dup2(out[1], STDOUT_FILENO);
     if (merge_stderr) ::dup2(out[1], STDERR_FILENO);
-    ::execv(args[0], args.data());
+    if (folder.empty() || ::chdir(folder.c_str()) == 0) ::execv(args[0], args.data());
     const int e = errno;
     [[maybe_unused]] ssize_t ignored = ::write(exec_error[1], &e, sizeof e);
     ::_exit(127);
@@ -103,8 +104,9 @@ Child Spawn(const std::vector<std::string>& argv, bool merge_stderr) {
 
 }  // namespace
 
-PackageProcess::PackageProcess(std::string engine, std::vector<std::string> argv)
-    : engine_(std::move(engine)), argv_(std::move(argv)) {}
+PackageProcess::PackageProcess(std::string engine, std::vector<std::string> argv,
+                               std::string folder)
+    : engine_(std::move(engine)), argv_(std::move(argv)), folder_(std::move(folder)) {}
 
 PackageProcess::~PackageProcess() { Stop(); }
 
@@ -115,7 +117,7 @@ std::optional<Error> PackageProcess::Start() {
   const auto failed = [this](int number) {
     return Error{"Couldn’t load the " + engine_ + " engine (" + std::to_string(number) + ")"};
   };
-  Child child = Spawn(argv_, /*merge_stderr=*/false);
+  Child child = Spawn(argv_, folder_, /*merge_stderr=*/false);
   if (child.pid < 0) return failed(child.error);
   pid_ = child.pid;
   to_runtime_ = child.in;
@@ -246,7 +248,7 @@ std::string EnginesFolder() {
 }
 
 std::optional<std::string> OutputOf(const std::vector<std::string>& argv) {
-  Child child = Spawn(argv, /*merge_stderr=*/true);
+  Child child = Spawn(argv, "", /*merge_stderr=*/true);
   if (child.pid < 0) return std::nullopt;
   ::close(child.in);
   std::string output;

@@ -35,8 +35,9 @@ namespace qx::adapters {
 class PackageProcess {
  public:
   // `engine` names the engine in messages ("Python"); `argv` is the command,
-  // argv[0] an absolute path. Nothing runs until Start or the first Call.
-  PackageProcess(std::string engine, std::vector<std::string> argv);
+  // argv[0] an absolute path; the runtime runs in `folder` when one is given,
+  // else in the worker's own. Nothing runs until Start or the first Call.
+  PackageProcess(std::string engine, std::vector<std::string> argv, std::string folder = "");
   ~PackageProcess();  // kills the runtime and waits for it
 
   PackageProcess(const PackageProcess&) = delete;
@@ -73,6 +74,7 @@ class PackageProcess {
 
   std::string engine_;
   std::vector<std::string> argv_;
+  std::string folder_;
   pid_t pid_ = -1;
   int to_runtime_ = -1;    // its standard input
   int from_runtime_ = -1;  // its standard output
