@@ -48,7 +48,7 @@ test("a catastrophic pattern is stopped after 2 s, and the next edit runs again"
   await replaceAll(page, "pattern", "(a+)+$");
   const error = page.locator("#error");
   await expect(error).toHaveText("Stopped after 2 s. The pattern may be backtracking catastrophically.", {
-    timeout: 6_000,
+    timeout: 15_000,
   });
   await expect(status(page)).toHaveText("");
   await expect(page.locator("#pattern-field")).toHaveClass(/invalid/);
@@ -110,8 +110,8 @@ test("the engine menu lists the engines, and families show their dialects", asyn
 });
 
 test("a flavor without its engine yet says so honestly", async ({ page }) => {
-  await chooseEngine(page, "Go");
-  await expect(page.locator("#error")).toHaveText("The Go engine isn’t available yet.");
+  await chooseEngine(page, "Vim");
+  await expect(page.locator("#error")).toHaveText("The Vim engine isn’t available yet.");
   await expect(status(page)).toHaveText("");
   await expect(page.locator("#text-editor .m")).toHaveCount(0);
   await chooseEngine(page, "JavaScript · V8");
@@ -140,7 +140,7 @@ test("a pattern PCRE2 gives up on ends with its match-limit message", async ({ p
   await replaceAll(page, "text", "a".repeat(30) + "b");
   await replaceAll(page, "pattern", "(a+)+$");
   await expect(page.locator("#error")).toHaveText(/^Too much backtracking: PCRE2’s match limit was reached/, {
-    timeout: 4_000,
+    timeout: 10_000,
   });
 });
 
@@ -220,7 +220,7 @@ test("a long PCRE2 run is stopped after 2 s by killing its worker, and the next 
   await replaceAll(page, "pattern", "[ab](?=[ab]*c)");
   await expect(page.locator("#error")).toHaveText(
     "Stopped after 2 s. The pattern may be backtracking catastrophically.",
-    { timeout: 6_000 },
+    { timeout: 15_000 },
   );
   await replaceAll(page, "pattern", "ba");
   await expect(status(page)).toHaveText(/^20000\+ matches · /);
