@@ -1,12 +1,12 @@
 // quilvex-go: Go's regexp package for quilvex-worker, in a process of its own.
 //
 // The worker's Go adapter starts this program on first use and talks to it
-// over its standard input and output, one request and one answer at a time,
-// each a frame: a 4-byte little-endian length, then that many bytes. Inside a
-// frame every integer is little-endian and every string is a uint32 byte
-// length followed by its UTF-8 bytes.
+// over its standard input and output in frames: a 4-byte little-endian
+// length, then that many bytes. The first frame is the program's own: Go's
+// version ("1.26.8"), which says it is ready. Then each request gets one
+// answer. Inside a frame every integer is little-endian and every string is
+// a uint32 byte length followed by its UTF-8 bytes.
 //
-//	'V'                                  → version (string, "1.26.8")
 //	'C' pattern, flags                   → 1, groups (uint32), a name per group 0…n
 //	                                       0, message (Go's own)
 //	'F' text, limit (int64), has replacement (byte), replacement,
@@ -206,10 +206,6 @@ func answer(request []byte) []byte {
 	}
 	r := &reader{data: request[1:]}
 	switch request[0] {
-	case 'V':
-		var w writer
-		w.str([]byte(version()))
-		return w.out
 	case 'C':
 		return compile(r)
 	case 'F':
@@ -229,15 +225,8 @@ func main() {
 	in := bufio.NewReaderSize(os.Stdin, 1<<16)
 	out := bufio.NewWriterSize(os.Stdout, 1<<16)
 	var header [4]byte
+	reply := []byte(version()) // the ready frame, then one answer per request
 	for {
-		if _, err := io.ReadFull(in, header[:]); err != nil {
-			return // the worker closed the pipe: its life, and ours, is over
-		}
-		request := make([]byte, binary.LittleEndian.Uint32(header[:]))
-		if _, err := io.ReadFull(in, request); err != nil {
-			return
-		}
-		reply := answer(request)
 		binary.LittleEndian.PutUint32(header[:], uint32(len(reply)))
 		if _, err := out.Write(header[:]); err != nil {
 			return
@@ -248,5 +237,13 @@ func main() {
 		if err := out.Flush(); err != nil {
 			return
 		}
+		if _, err := io.ReadFull(in, header[:]); err != nil {
+			return // the worker closed the pipe: its life, and ours, is over
+		}
+		request := make([]byte, binary.LittleEndian.Uint32(header[:]))
+		if _, err := io.ReadFull(in, request); err != nil {
+			return
+		}
+		reply = answer(request)
 	}
 }

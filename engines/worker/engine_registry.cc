@@ -1,7 +1,7 @@
 #include "engines/worker/engine_registry.h"
 
 #include "engines/adapters/go/go_adapter.h"
-#include "engines/adapters/helper/helper_process.h"
+#include "engines/adapters/helper/helper_engine.h"
 #include "engines/adapters/cxx/cxx_adapter.h"
 #include "engines/adapters/icu/icu_adapter.h"
 #include "engines/adapters/icu/icu_module.h"
@@ -19,16 +19,6 @@
 #include "engines/adapters/rust/rust_adapter.h"
 
 namespace qx::worker {
-namespace {
-
-// A helper's first --version line; empty (the title keeps its written
-// version) when the helper can't say.
-std::string FirstVersionLine(const std::string& program) {
-  std::vector<std::string> lines = adapters::HelperVersionLines(program);
-  return lines.empty() ? std::string() : lines.front();
-}
-
-}  // namespace
 
 std::vector<EngineEntry> BuiltInEngines() {
   std::vector<EngineEntry> engines;
@@ -69,20 +59,23 @@ std::vector<EngineEntry> BuiltInEngines() {
   engines.push_back({"Go",
                      {"go"},
                      [] { return adapters::go::LoadGoAdapter(adapters::EnginesFolder() + "/quilvex-go"); },
-                     [] { return FirstVersionLine(adapters::EnginesFolder() + "/quilvex-go"); }});
+                     [] { return adapters::HelperVersion(adapters::EnginesFolder() + "/quilvex-go"); }});
   // The regex crate's version; the helper's second line is pomsky's.
   engines.push_back({"Rust",
                      {"rust"},
                      [] { return adapters::rust::LoadRustAdapter(adapters::EnginesFolder() + "/quilvex-rust"); },
-                     [] { return FirstVersionLine(adapters::EnginesFolder() + "/quilvex-rust"); }});
+                     [] { return adapters::HelperVersion(adapters::EnginesFolder() + "/quilvex-rust"); }});
   return engines;
 }
 
 PomskyEntry BuiltInPomsky() {
   const std::string program = adapters::EnginesFolder() + "/quilvex-rust";
   return {program, [program] {
-            std::vector<std::string> lines = adapters::HelperVersionLines(program);
-            return lines.size() > 1 ? lines[1] : std::string();
+            // quilvex-rust prints regex's version, then pomsky's.
+            const std::optional<std::string> printed = adapters::OutputOf({program, "--version"});
+            if (!printed) return std::string();
+            const std::size_t second = printed->find('\n') + 1;
+            return second == 0 ? std::string() : printed->substr(second, printed->find('\n', second) - second);
           }};
 }
 

@@ -1,7 +1,8 @@
 #include "engines/adapters/go/go_adapter.h"
 
+#include <vector>
+
 #include "engines/adapters/helper/helper_engine.h"
-#include "engines/adapters/helper/helper_process.h"
 
 namespace qx::adapters::go {
 
@@ -12,7 +13,7 @@ std::string CompileMessage(std::string_view go_message) {
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadGoAdapter(const std::string& program) {
-  return LoadHelperEngine(std::make_unique<HelperProcess>("the Go engine", program), &CompileMessage);
+  return LoadHelperEngine(std::make_unique<PackageProcess>("Go", std::vector<std::string>{program}), &CompileMessage);
 }
 
 }  // namespace qx::adapters::go

@@ -13,25 +13,25 @@ Error Garbled() { return Error{"The engine’s helper gave an answer that can’
 
 class HelperEngine final : public EngineAdapter {
  public:
-  HelperEngine(std::unique_ptr<HelperProcess> helper, CompileMessageRule compile_message)
+  HelperEngine(std::unique_ptr<PackageProcess> helper, CompileMessageRule compile_message)
       : helper_(std::move(helper)), compile_message_(std::move(compile_message)) {}
 
   Result<CompiledGroups> Compile(std::u16string_view source, std::u16string_view flags,
                                  std::u16string_view dialect) override {
-    HelperWriter request('C');
-    request.Str(Utf16ToUtf8(source)).Str(Utf16ToUtf8(flags));
+    PackageRequest request('C');
+    request.Str8(source).Str8(flags);
     Result<std::string> answer = helper_->Call(request.bytes());
     if (!answer.ok()) return answer.error();
-    HelperReader reader(answer.value());
+    PackageAnswer reader(answer.value());
     if (reader.U8() == 0) {
-      const std::string_view message = reader.Str();
+      const std::string_view message = reader.Str8();
       if (reader.failed()) return Garbled();
       return Error{compile_message_(message)};
     }
     CompiledGroups groups;
     groups.group_count = reader.U32();
     for (std::size_t n = 0; n <= groups.group_count && !reader.failed(); ++n) {
-      groups.names.push_back(Utf8ToUtf16(reader.Str()));
+      groups.names.push_back(Utf8ToUtf16(reader.Str8()));
     }
     if (reader.failed()) return Garbled();
     return groups;
@@ -40,22 +40,22 @@ class HelperEngine final : public EngineAdapter {
   Result<FoundMatches> Find(std::u16string_view text, long limit,
                             std::optional<std::u16string_view> replacement,
                             std::span<const std::u16string> names) override {
-    HelperWriter request('F');
-    request.Str(Utf16ToUtf8(text))
+    PackageRequest request('F');
+    request.Str8(text)
         .U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(limit)))
         .U8(replacement ? 1 : 0)
-        .Str(replacement ? Utf16ToUtf8(*replacement) : std::string())
+        .Str8(replacement.value_or(u""))
         .U64(protocol::kReplacedTextLimit);
     Result<std::string> answer = helper_->Call(request.bytes());
     if (!answer.ok()) return answer.error();
-    HelperReader reader(answer.value());
+    PackageAnswer reader(answer.value());
     switch (reader.U8()) {
       case 0:
         break;
       case 1:
         return Error{protocol::TooLongMessage()};
       default: {
-        const std::string_view message = reader.Str();
+        const std::string_view message = reader.Str8();
         if (reader.failed()) return Garbled();
         return Error{UpperFirst(std::string(message))};
       }
@@ -87,7 +87,7 @@ class HelperEngine final : public EngineAdapter {
     if (replacement) {
       found.replacements.reserve(count);
       for (std::uint32_t m = 0; m < count && !reader.failed(); ++m) {
-        found.replacements.push_back(Utf8ToUtf16(reader.Str()));
+        found.replacements.push_back(Utf8ToUtf16(reader.Str8()));
       }
     }
     if (reader.failed()) return Garbled();
@@ -95,7 +95,7 @@ class HelperEngine final : public EngineAdapter {
   }
 
  private:
-  std::unique_ptr<HelperProcess> helper_;
+  std::unique_ptr<PackageProcess> helper_;
   CompileMessageRule compile_message_;
 };
 
@@ -108,12 +108,17 @@ std::string UpperFirst(std::string message) {
   return message;
 }
 
-Result<std::unique_ptr<EngineAdapter>> LoadHelperEngine(std::unique_ptr<HelperProcess> helper,
+Result<std::unique_ptr<EngineAdapter>> LoadHelperEngine(std::unique_ptr<PackageProcess> helper,
                                                         CompileMessageRule compile_message) {
-  Result<std::string> version = helper->Call(HelperWriter('V').bytes());
-  if (!version.ok()) return version.error();
+  if (std::optional<Error> failed = helper->Start()) return *failed;
   return std::unique_ptr<EngineAdapter>(
       std::make_unique<HelperEngine>(std::move(helper), std::move(compile_message)));
+}
+
+std::string HelperVersion(const std::string& program) {
+  const std::optional<std::string> printed = OutputOf({program, "--version"});
+  if (!printed) return "";
+  return printed->substr(0, printed->find('\n'));
 }
 
 }  // namespace qx::adapters

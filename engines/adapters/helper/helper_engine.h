@@ -1,6 +1,7 @@
 // The adapter of an engine in a helper program that compiles and finds: Go's
-// regexp and the Rust regex crate speak the same requests (helper_process.h
-// has the format; engines/go/main.go and engines/rust/src/main.rs answer it).
+// regexp and the Rust regex crate speak the same requests, over a
+// PackageProcess (engines/go/main.go and engines/rust/src/main.rs describe
+// the requests and answer them).
 //
 // Texts and patterns go to the helper as UTF-8, offsets come back as UTF-8
 // byte offsets and leave as UTF-16 (Utf8OffsetMap). The helper expands each
@@ -17,18 +18,21 @@
 
 #include "base/result.h"
 #include "engines/adapters/engine_adapter.h"
-#include "engines/adapters/helper/helper_process.h"
+#include "engines/adapters/packages/package_process.h"
 
 namespace qx::adapters {
 
 // Turns the library's compile message into the one the user sees.
 using CompileMessageRule = std::function<std::string(std::string_view message)>;
 
-// Starts `helper` and asks for its version, so a helper that can't run fails
-// the load ("Couldn’t load the {engine} engine ({status})") rather than the
-// first run.
+// Starts `helper`, so a helper that can't run fails the load ("Couldn’t load
+// the {engine} engine ({status})") rather than the first run.
 [[nodiscard]] Result<std::unique_ptr<EngineAdapter>> LoadHelperEngine(
-    std::unique_ptr<HelperProcess> helper, CompileMessageRule compile_message);
+    std::unique_ptr<PackageProcess> helper, CompileMessageRule compile_message);
+
+// The first line a helper prints for `{program} --version`, or "" when it
+// can't say (the title then keeps the version written in it).
+[[nodiscard]] std::string HelperVersion(const std::string& program);
 
 // `message` with its first letter upper-cased (ASCII letters only: the
 // libraries word their messages in English).

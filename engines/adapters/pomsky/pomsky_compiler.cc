@@ -26,34 +26,38 @@ std::optional<std::uint32_t> TargetIndex(std::string_view target_id) {
   return std::nullopt;
 }
 
-Compiler::Compiler(std::string program) : helper_("Pomsky", std::move(program)) {}
+Compiler::Compiler(std::string program) : helper_("Pomsky", {std::move(program)}) {}
 
 Result<Compiled> Compiler::Compile(std::u16string_view source, std::string_view target_id) {
   const std::optional<std::uint32_t> target = TargetIndex(target_id);
   if (!target) return Error{"Pomsky doesn’t compile to " + std::string(target_id)};
-  if (std::optional<Error> failed = helper_.Start()) return *failed;
+  if (std::optional<Error> failed = helper_.Start()) {
+    // PackageProcess words it for an engine; Pomsky is none. Its status stays.
+    const std::string& message = failed->message;
+    return Error{"Couldn’t load Pomsky " + message.substr(message.rfind('('))};
+  }
 
-  HelperWriter request('P');
-  request.Str(Utf16ToUtf8(source)).U32(*target);
+  PackageRequest request('P');
+  request.Str8(source).U32(*target);
   Result<std::string> answer = helper_.Call(request.bytes());
   if (!answer.ok()) return OneError(source, answer.error().message);
-  HelperReader reader(answer.value());
+  PackageAnswer reader(answer.value());
   if (reader.U8() != 1) {
-    const std::string_view message = reader.Str();
+    const std::string_view message = reader.Str8();
     return OneError(source, reader.failed() ? "Pomsky gave an answer that can’t be read." : std::string(message));
   }
   Compiled compiled;
   const bool has_regex = reader.U8() != 0;
-  const std::string_view regex = reader.Str();
+  const std::string_view regex = reader.Str8();
   if (has_regex) compiled.regex = Utf8ToUtf16(regex);
   const std::uint32_t count = reader.U32();
   const Utf8OffsetMap map(source);
   for (std::uint32_t i = 0; i < count && !reader.failed(); ++i) {
     Diagnostic d;
     d.error = reader.U8() != 0;
-    d.message = Utf8ToUtf16(reader.Str());
+    d.message = Utf8ToUtf16(reader.Str8());
     const bool has_help = reader.U8() != 0;
-    const std::string_view help = reader.Str();
+    const std::string_view help = reader.Str8();
     if (has_help) d.help = Utf8ToUtf16(help);
     d.start = map.ToUtf16(reader.U32());
     d.end = map.ToUtf16(reader.U32());

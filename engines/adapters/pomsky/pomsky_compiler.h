@@ -18,7 +18,7 @@
 
 #include "base/json.h"
 #include "base/result.h"
-#include "engines/adapters/helper/helper_process.h"
+#include "engines/adapters/packages/package_process.h"
 
 namespace qx::adapters::pomsky {
 
@@ -53,7 +53,7 @@ class Compiler {
   [[nodiscard]] Result<Compiled> Compile(std::u16string_view source, std::string_view target_id);
 
  private:
-  HelperProcess helper_;
+  PackageProcess helper_;
 };
 
 // {regex: string or null, diagnostics: [{error, message, help (or null), start, end}]}.

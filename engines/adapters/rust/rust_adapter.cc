@@ -1,7 +1,8 @@
 #include "engines/adapters/rust/rust_adapter.h"
 
+#include <vector>
+
 #include "engines/adapters/helper/helper_engine.h"
-#include "engines/adapters/helper/helper_process.h"
 
 namespace qx::adapters::rust {
 namespace {
@@ -35,7 +36,7 @@ std::string CompileMessage(std::string_view crate_message) {
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadRustAdapter(const std::string& program) {
-  return LoadHelperEngine(std::make_unique<HelperProcess>("the Rust engine", program), &CompileMessage);
+  return LoadHelperEngine(std::make_unique<PackageProcess>("Rust", std::vector<std::string>{program}), &CompileMessage);
 }
 
 }  // namespace qx::adapters::rust

@@ -2,13 +2,14 @@
 //! in a process of their own.
 //!
 //! The worker starts this program on first use (once for the `rust` flavor,
-//! once for compiling Pomsky) and talks to it over standard input and output,
-//! one request and one answer at a time, each a frame: a 4-byte little-endian
-//! length, then that many bytes. Inside a frame every integer is little-endian
-//! and every string is a u32 byte length followed by its UTF-8 bytes.
+//! once for compiling Pomsky) and talks to it over standard input and output
+//! in frames: a 4-byte little-endian length, then that many bytes. The first
+//! frame is the program's own: regex's version, which says it is ready. Then
+//! each request gets one answer. Inside a frame every integer is
+//! little-endian and every string is a u32 byte length followed by its UTF-8
+//! bytes.
 //!
 //! ```text
-//! 'V'                               → regex's version, pomsky's version
 //! 'C' pattern, flags                → 1, groups (u32), a name per group 0…n
 //!                                     0, message (the crate's own, whole)
 //! 'F' text, limit (i64), has replacement (u8), replacement,
@@ -222,12 +223,6 @@ impl Helper {
         };
         let mut r = Request { data: rest };
         let result = match op {
-            b'V' => {
-                let mut a = Answer::default();
-                a.str(REGEX_VERSION);
-                a.str(POMSKY_VERSION);
-                Ok(a.out)
-            }
             b'C' => self.compile(&mut r),
             b'F' => self.find(&mut r),
             b'P' => {
@@ -265,7 +260,16 @@ fn main() {
     let mut output = BufWriter::with_capacity(1 << 16, io::stdout().lock());
     let mut helper = Helper { compiled: None };
     let mut header = [0u8; 4];
+    // The ready frame, then one answer per request.
+    let mut reply = REGEX_VERSION.as_bytes().to_vec();
     loop {
+        let written = output
+            .write_all(&(reply.len() as u32).to_le_bytes())
+            .and_then(|_| output.write_all(&reply))
+            .and_then(|_| output.flush());
+        if written.is_err() {
+            return;
+        }
         // The worker closed the pipe: its life, and ours, is over.
         if input.read_exact(&mut header).is_err() {
             return;
@@ -274,13 +278,6 @@ fn main() {
         if input.read_exact(&mut request).is_err() {
             return;
         }
-        let reply = helper.answer(&request);
-        let written = output
-            .write_all(&(reply.len() as u32).to_le_bytes())
-            .and_then(|_| output.write_all(&reply))
-            .and_then(|_| output.flush());
-        if written.is_err() {
-            return;
-        }
+        reply = helper.answer(&request);
     }
 }
