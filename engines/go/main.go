@@ -9,7 +9,9 @@
 //
 //	'C' pattern, flags                   → 1, groups (uint32), a name per group 0…n
 //	                                       0, message (Go's own)
-//	'F' text, limit (int64), has replacement (byte), replacement,
+//	'T' text                             → 0 (the text is kept for 'F')
+//	'F' kept (byte), text (empty when kept: the text of the last 'T'),
+//	    limit (int64), has replacement (byte), replacement,
 //	    longest replaced text (uint64, UTF-16 code units)
 //	                                     → 0, count (uint32), slots per match (uint32),
 //	                                          the offsets (int32, bytes, -1 unset),
@@ -36,6 +38,9 @@ import (
 
 // The compiled pattern of the last successful 'C'; nil before one.
 var compiled *regexp.Regexp
+
+// The text of the last 'T': a long text crosses the pipe once, not per run.
+var kept []byte
 
 func version() string { return strings.TrimPrefix(runtime.Version(), "go") }
 
@@ -147,7 +152,11 @@ func utf16Length(s []byte) int64 {
 }
 
 func find(r *reader) []byte {
+	useKept := r.u8() != 0
 	text := r.bytes()
+	if useKept {
+		text = kept
+	}
 	limit := int64(r.u64())
 	hasReplacement := r.u8() != 0
 	template := r.bytes()
@@ -208,6 +217,9 @@ func answer(request []byte) []byte {
 	switch request[0] {
 	case 'C':
 		return compile(r)
+	case 'T':
+		kept = append([]byte(nil), r.bytes()...)
+		return []byte{0}
 	case 'F':
 		return find(r)
 	}

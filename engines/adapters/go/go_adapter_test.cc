@@ -137,6 +137,22 @@ TEST_F(GoTest, ReplacesWithGosExpansion) {
   }
 }
 
+// A long text is sent to the helper once and kept there; a different text of
+// the same length must still be searched, with its own offset map.
+TEST_F(GoTest, SearchesEachLongTextItIsGivenThoughItKeepsOne) {
+  const std::u16string first = std::u16string(5000, u'a') + u"xé";
+  const std::u16string second = std::u16string(5000, u'b') + u"éx";
+  const std::u16string third = u"😀" + std::u16string(4999, u'b') + u"x";
+  for (const auto& [text, at] : {std::pair{&first, 5000u}, std::pair{&second, 5001u}, std::pair{&first, 5000u},
+                                 std::pair{&third, 5001u}}) {
+    for (int again = 0; again < 2; ++again) {
+      const protocol::RunAnswer answer = Run(In(u"x", u"g", *text));
+      ASSERT_TRUE(answer.ok()) << answer.error().message;
+      EXPECT_EQ(SpansOf(answer), (Spans{{at, at + 1}}));
+    }
+  }
+}
+
 TEST_F(GoTest, RefusesAReplacedTextOverTheLimit) {
   // 40,001 empty matches, each replaced by 2,000 characters: 80 million.
   const std::u16string text(40000, u'a');

@@ -1,5 +1,6 @@
 #include "engines/adapters/helper/helper_engine.h"
 
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -40,8 +41,13 @@ class HelperEngine final : public EngineAdapter {
   Result<FoundMatches> Find(std::u16string_view text, long limit,
                             std::optional<std::u16string_view> replacement,
                             std::span<const std::u16string> names) override {
+    const bool kept = text.size() >= kKeptTextLength;
+    if (kept) {
+      if (std::optional<Error> failed = Keep(text)) return *failed;
+    }
     PackageRequest request('F');
-    request.Str8(text)
+    request.U8(kept ? 1 : 0)
+        .Str8(kept ? std::u16string_view() : text)
         .U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(limit)))
         .U8(replacement ? 1 : 0)
         .Str8(replacement.value_or(u""))
@@ -64,7 +70,8 @@ class HelperEngine final : public EngineAdapter {
     const std::uint32_t slots = reader.U32();
     if (reader.failed() || slots < 2 || slots % 2 != 0) return Garbled();
 
-    const Utf8OffsetMap map(text);
+    std::optional<Utf8OffsetMap> own_map;
+    const Utf8OffsetMap& map = kept ? *kept_map_ : own_map.emplace(text);
     FoundMatches found;
     found.matches.reserve(count);
     for (std::uint32_t m = 0; m < count && !reader.failed(); ++m) {
@@ -95,8 +102,31 @@ class HelperEngine final : public EngineAdapter {
   }
 
  private:
+  // A text this long is sent once and kept by the helper (and its offset map
+  // here) until another comes or the helper is started afresh: the page's
+  // text stays the same while the pattern changes. Test strings, short, go
+  // with each search.
+  static constexpr std::size_t kKeptTextLength = 4096;
+
+  std::optional<Error> Keep(std::u16string_view text) {
+    if (kept_generation_ == helper_->generation() && helper_->running() && text == kept_text_) {
+      return std::nullopt;
+    }
+    PackageRequest request('T');
+    request.Str8(text);
+    Result<std::string> answer = helper_->Call(request.bytes());
+    if (!answer.ok()) return answer.error();
+    kept_text_ = text;
+    kept_generation_ = helper_->generation();
+    kept_map_.emplace(text);
+    return std::nullopt;
+  }
+
   std::unique_ptr<PackageProcess> helper_;
   CompileMessageRule compile_message_;
+  std::u16string kept_text_;
+  std::uint64_t kept_generation_ = 0;
+  std::optional<Utf8OffsetMap> kept_map_;
 };
 
 }  // namespace

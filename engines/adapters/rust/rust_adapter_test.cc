@@ -147,6 +147,23 @@ TEST_F(RustTest, ListsAtMostTheMaximumButReplacesEverything) {
   EXPECT_EQ(answer.value().replaced->spans.size(), 3u);
 }
 
+// A long text is sent to the helper once and kept there; a different text of
+// the same length must still be searched, with its own offset map.
+TEST_F(RustTest, SearchesEachLongTextItIsGivenThoughItKeepsOne) {
+  const std::u16string first = std::u16string(5000, u'a') + u"xé";
+  const std::u16string second = u"😀" + std::u16string(4999, u'b') + u"x";
+  for (const auto& [text, at] : {std::pair{&first, 5000u}, std::pair{&second, 5001u}, std::pair{&first, 5000u}}) {
+    for (int again = 0; again < 2; ++again) {
+      RunInput input = In(u"x", u"g", *text);
+      input.replacement = u"[$0]";
+      const protocol::RunAnswer answer = Run(input);
+      ASSERT_TRUE(answer.ok()) << answer.error().message;
+      EXPECT_EQ(SpansOf(answer), (Spans{{at, at + 1}}));
+      EXPECT_EQ(answer.value().replaced->text.substr(at, 3), u"[x]");
+    }
+  }
+}
+
 TEST_F(RustTest, RefusesAReplacedTextOverTheLimit) {
   const std::u16string text(40000, u'a');
   const std::u16string replacement(2000, u'r');

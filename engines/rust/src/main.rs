@@ -12,7 +12,9 @@
 //! ```text
 //! 'C' pattern, flags                → 1, groups (u32), a name per group 0…n
 //!                                     0, message (the crate's own, whole)
-//! 'F' text, limit (i64), has replacement (u8), replacement,
+//! 'T' text                          → 0 (the text is kept for 'F')
+//! 'F' kept (u8), text (empty when kept: the text of the last 'T'),
+//!     limit (i64), has replacement (u8), replacement,
 //!     longest replaced text (u64, UTF-16 code units)
 //!                                   → 0, count (u32), slots per match (u32),
 //!                                        the offsets (i32, bytes, -1 unset),
@@ -111,6 +113,8 @@ fn utf16_length(s: &str) -> u64 {
 
 struct Helper {
     compiled: Option<Regex>,
+    /// The text of the last 'T': a long text crosses the pipe once, not per run.
+    kept: String,
 }
 
 impl Helper {
@@ -145,7 +149,9 @@ impl Helper {
     }
 
     fn find(&mut self, r: &mut Request) -> Result<Vec<u8>, String> {
-        let text = r.str()?;
+        let use_kept = r.u8()? != 0;
+        let sent = r.str()?;
+        let text = if use_kept { self.kept.as_str() } else { sent };
         let limit = r.u64()? as i64;
         let has_replacement = r.u8()? != 0;
         let template = r.str()?;
@@ -224,6 +230,10 @@ impl Helper {
         let mut r = Request { data: rest };
         let result = match op {
             b'C' => self.compile(&mut r),
+            b'T' => r.str().map(|text| {
+                self.kept = text.to_string();
+                vec![0]
+            }),
             b'F' => self.find(&mut r),
             b'P' => {
                 // A panic in the compiler is its failure on this expression,
@@ -258,7 +268,7 @@ fn main() {
     panic::set_hook(Box::new(|_| {}));
     let mut input = BufReader::with_capacity(1 << 16, io::stdin().lock());
     let mut output = BufWriter::with_capacity(1 << 16, io::stdout().lock());
-    let mut helper = Helper { compiled: None };
+    let mut helper = Helper { compiled: None, kept: String::new() };
     let mut header = [0u8; 4];
     // The ready frame, then one answer per request.
     let mut reply = REGEX_VERSION.as_bytes().to_vec();
