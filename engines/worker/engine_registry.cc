@@ -16,6 +16,7 @@
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/adapters/re2/re2_adapter.h"
 #include "engines/adapters/re2/re2_module.h"
+#include "engines/adapters/ruby/ruby_adapter.h"
 #include "engines/adapters/rust/rust_adapter.h"
 
 namespace qx::worker {
@@ -65,6 +66,11 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"rust"},
                      [] { return adapters::rust::LoadRustAdapter(adapters::EnginesFolder() + "/quilvex-rust"); },
                      [] { return adapters::HelperVersion(adapters::EnginesFolder() + "/quilvex-rust"); }});
+  // Onigmo is Ruby's own: its version is the interpreter's.
+  engines.push_back({"Ruby",
+                     {"ruby"},
+                     [] { return adapters::ruby::LoadRubyAdapter(adapters::ruby::HelperCommand(adapters::EnginesFolder())); },
+                     &adapters::ruby::RubyVersion});
   return engines;
 }
 
