@@ -7,27 +7,16 @@
 #include <string>
 #include <vector>
 
+#include "engines/adapters/testing/adapter_test_support.h"
 #include "base/utf16.h"
 #include "engines/protocol/run_messages.h"
 
 namespace qx::adapters::icu {
 namespace {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
-  RunInput input;
-  input.source = source;
-  input.flags = flags;
-  input.text = text;
-  return input;
-}
-
-Spans SpansOf(const protocol::RunAnswer& answer) {
-  Spans spans;
-  for (const auto& m : answer.value().matches) spans.emplace_back(m.start, m.end);
-  return spans;
-}
+using testing::In;
+using testing::Spans;
+using testing::SpansOf;
 
 // ICU's C interface called directly: every match of find() in a loop, and
 // the text replaceAll makes.

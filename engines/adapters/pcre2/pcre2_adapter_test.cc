@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/adapters/testing/adapter_test_support.h"
 #include "base/utf16.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/protocol/run_messages.h"
@@ -13,15 +14,9 @@
 namespace qx::adapters::pcre2 {
 namespace {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
-  RunInput input;
-  input.source = source;
-  input.flags = flags;
-  input.text = text;
-  return input;
-}
+using testing::In;
+using testing::Spans;
+using testing::SpansOf;
 
 class Pcre2Test : public ::testing::Test {
  protected:

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "engines/adapters/testing/adapter_test_support.h"
 #include "base/utf16.h"
 #include "engines/adapters/helper/differential_test_support.h"
 #include "engines/protocol/run_messages.h"
@@ -13,22 +14,9 @@
 namespace qx::adapters::rust {
 namespace {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
-  RunInput input;
-  input.source = source;
-  input.flags = flags;
-  input.text = text;
-  return input;
-}
-
-Spans SpansOf(const protocol::RunAnswer& answer) {
-  Spans spans;
-  if (!answer.ok()) return spans;
-  for (const auto& m : answer.value().matches) spans.emplace_back(m.start, m.end);
-  return spans;
-}
+using testing::In;
+using testing::Spans;
+using testing::SpansOf;
 
 class RustTest : public ::testing::Test {
  protected:

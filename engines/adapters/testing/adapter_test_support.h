@@ -1,0 +1,44 @@
+// What every engine adapter's tests build their cases from: a run input in a
+// line, and the matches of an answer as (start, end) pairs.
+#ifndef QX_ENGINES_ADAPTERS_TESTING_ADAPTER_TEST_SUPPORT_H_
+#define QX_ENGINES_ADAPTERS_TESTING_ADAPTER_TEST_SUPPORT_H_
+
+#include <cstddef>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "engines/adapters/engine_adapter.h"
+#include "engines/protocol/run_messages.h"
+
+namespace qx::adapters::testing {
+
+using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
+
+inline RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
+  RunInput input;
+  input.source = source;
+  input.flags = flags;
+  input.text = text;
+  return input;
+}
+
+// For the engines that read several dialects (POSIX ERE and BRE, the C++ grammars).
+inline RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view dialect,
+                   std::u16string_view text) {
+  RunInput input = In(source, flags, text);
+  input.dialect = dialect;
+  return input;
+}
+
+// The matches of a successful answer; none for a failed one.
+inline Spans SpansOf(const protocol::RunAnswer& answer) {
+  Spans spans;
+  if (!answer.ok()) return spans;
+  for (const auto& match : answer.value().matches) spans.emplace_back(match.start, match.end);
+  return spans;
+}
+
+}  // namespace qx::adapters::testing
+
+#endif  // QX_ENGINES_ADAPTERS_TESTING_ADAPTER_TEST_SUPPORT_H_
