@@ -17,27 +17,15 @@
 
 #include "base/utf16.h"
 #include "engines/adapters/engine_adapter.h"
+#include "engines/adapters/testing/adapter_test_support.h"
 #include "engines/protocol/run_messages.h"
 #include "engines/worker/worker_session.h"
 
 namespace qx::adapters::testing_support {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-inline RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
-  RunInput input;
-  input.source = source;
-  input.flags = flags;
-  input.text = text;
-  return input;
-}
-
-inline Spans SpansOf(const protocol::RunAnswer& answer) {
-  Spans spans;
-  if (!answer.ok()) return spans;
-  for (const auto& m : answer.value().matches) spans.emplace_back(m.start, m.end);
-  return spans;
-}
+using testing::In;
+using testing::Spans;
+using testing::SpansOf;
 
 // "3-4 g1:3-4 5-7": each match, then each group that took part.
 inline std::string DescribeSpans(const protocol::RunAnswer& answer) {
