@@ -12,6 +12,7 @@
 #include "engines/adapters/lua/lua_adapter.h"
 #include "engines/adapters/lua/lua_module.h"
 #include "engines/adapters/pcre2/pcre2_adapter.h"
+#include "engines/adapters/perl/perl_adapter.h"
 #include "engines/adapters/posix/posix_adapter.h"
 #include "engines/adapters/pcre2/pcre2_module.h"
 #include "engines/adapters/re2/re2_adapter.h"
@@ -71,6 +72,10 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"ruby"},
                      [] { return adapters::ruby::LoadRubyAdapter(adapters::ruby::HelperCommand(adapters::EnginesFolder())); },
                      &adapters::ruby::RubyVersion});
+  engines.push_back({"Perl",
+                     {"perl"},
+                     [] { return adapters::perl::LoadPerlAdapter(adapters::perl::HelperCommand(adapters::EnginesFolder())); },
+                     &adapters::perl::PerlVersion});
   return engines;
 }
 

@@ -1,4 +1,4 @@
-// The engines that run in the system's interpreters (Ruby), through the real
+// The engines that run in the system's interpreters (Ruby, Perl), through the real
 // quilvex-worker: each loads on first use, names the interpreter's own
 // version, finds and replaces around "é" and an emoji in UTF-16 offsets.
 
@@ -57,6 +57,7 @@ TEST_F(InterpreterEngines, NameTheVersionsThatRun) {
     const char* asked;
   } kEngines[] = {
       {catalogue::Flavor::kRuby, "ruby", "/usr/bin/ruby --disable-gems -e 'print RUBY_VERSION'"},
+      {catalogue::Flavor::kPerl, "perl", "/usr/bin/perl -e 'printf q{%vd}, $^V'"},
   };
   for (const auto& e : kEngines) {
     const std::string runs = CommandOutput(e.asked);
@@ -82,6 +83,10 @@ TEST_F(InterpreterEngines, FindAndReplaceWithUtf16Offsets) {
        R"([{"start":0,"end":2,"groups":[{"index":1,"name":"w","start":0,"end":1}]},)"
        R"({"start":6,"end":8,"groups":[{"index":1,"name":"w","start":6,"end":7}]}])",
        "[é] 😀 [a]"},
+      {"perl", R"((?<w>\\w)x)", R"([\\u$+{w}])",
+       R"([{"start":0,"end":2,"groups":[{"index":1,"name":"w","start":0,"end":1}]},)"
+       R"({"start":6,"end":8,"groups":[{"index":1,"name":"w","start":6,"end":7}]}])",
+       "[É] 😀 [A]"},
   };
   int id = 1;
   for (const auto& c : kCases) {

@@ -1,7 +1,8 @@
-// The engines that run in the system's interpreters (Ruby's Onigmo) as a new
-// user meets them: each finds and replaces around "é" and an emoji (two
+// The engines that run in the system's interpreters (Ruby's Onigmo, Perl) as
+// a new user meets them: each finds and replaces around "é" and an emoji (two
 // UTF-16 units) by its own replacement rules, a syntax error reads as the
-// interpreter words it, and the title names the version that runs.
+// interpreter words it, a replacement that would run code runs nothing and
+// says why, and the titles name the versions that run.
 import { execFileSync } from "node:child_process";
 import { expect, type Page, test } from "@playwright/test";
 
@@ -16,10 +17,14 @@ test.beforeEach(async ({ page }) => {
   await expect(page.locator("#status")).toContainText("ms");
 });
 
-const cases = [{ engine: "Ruby", pattern: "(?<c>é)|😀", replacement: "[\\k<c>\\0]" }];
+const cases = [
+  { engine: "Ruby", pattern: "(?<c>é)|😀", replacement: "[\\k<c>\\0]" },
+  { engine: "Perl", pattern: "(?<c>é)|😀", replacement: "[$+{c}$&]" },
+  { engine: "Perl", pattern: "(é)|(😀)", replacement: "[${1}$&]" },
+];
 
 for (const c of cases) {
-  test(`${c.engine} finds and replaces around é and an emoji`, async ({ page }) => {
+  test(`${c.engine} finds ${c.pattern} and replaces it with ${c.replacement}`, async ({ page }) => {
     await page.locator("#flavor").selectOption({ label: c.engine });
     await fill(page, "text", text);
     await fill(page, "pattern", c.pattern);
@@ -42,6 +47,45 @@ test("Ruby's syntax error shows the pattern with its options in Ruby's order", a
   }
   await fill(page, "pattern", "(a");
   await expect(page.locator("#error")).toHaveText("End pattern with unmatched parenthesis: /(a/mix", { timeout: 20_000 });
+});
+
+test("Perl's $1, $+{name} and \\u$1 replacements work", async ({ page }) => {
+  await page.locator("#flavor").selectOption({ label: "Perl" });
+  await fill(page, "text", "élan 😀 naïve");
+  await fill(page, "pattern", "(?<w>\\w)(\\w+)");
+  await expect(page.locator("#status")).toHaveText(/^2 matches · /, { timeout: 20_000 });
+  await page.locator("#replace-toggle").click();
+  await fill(page, "replace", "\\u$1$2/$+{w}");
+  await expect(page.locator("#result-editor .cm-content")).toHaveText("Élan/é 😀 Naïve/n");
+});
+
+test("a Perl replacement that would run code runs nothing and says why", async ({ page }) => {
+  await page.locator("#flavor").selectOption({ label: "Perl" });
+  await fill(page, "text", text);
+  await fill(page, "pattern", "é");
+  await expect(page.locator("#status")).toHaveText(/^2 matches · /, { timeout: 20_000 });
+  await page.locator("#replace-toggle").click();
+  await fill(page, "replace", '@{[ system("id") ]}');
+  await expect(page.locator("#error")).toHaveText(
+    "Quilvex runs no code in a Perl replacement, so “@{[ sy” is refused: it expands $1, ${1}, $+{name}, $&, $`, $', \\1, \\u, \\l, \\U…\\E and \\L…\\E.",
+    { timeout: 20_000 },
+  );
+});
+
+test("Perl's syntax error is its own message without where Perl read it", async ({ page }) => {
+  await page.locator("#flavor").selectOption({ label: "Perl" });
+  await fill(page, "pattern", "(a");
+  await expect(page.locator("#error")).toHaveText("Unmatched ( in regex; marked by <-- HERE in m/( <-- HERE a/", {
+    timeout: 20_000,
+  });
+});
+
+test("the Perl title names the version that runs", async ({ page }) => {
+  const perl = execFileSync("/usr/bin/perl", ["-e", "printf q{%vd}, $^V"]).toString();
+  await expect(page.locator('#flavor option[value="perl"]')).toHaveAttribute(
+    "title",
+    new RegExp(`^Perl ${perl.replace(/\./g, "\\.")}’s regular expressions`),
+  );
 });
 
 test("the Ruby title names the version that runs", async ({ page }) => {

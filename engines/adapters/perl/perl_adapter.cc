@@ -1,0 +1,208 @@
+#include "engines/adapters/perl/perl_adapter.h"
+
+#include <optional>
+#include <regex>
+#include <utility>
+
+#include "analysis/tree/parse_pattern.h"
+#include "base/utf16.h"
+#include "engines/adapters/helper/helper_engine.h"
+#include "engines/adapters/offset_maps.h"
+#include "engines/adapters/packages/package_process.h"
+#include "engines/catalogue/catalogue.h"
+#include "engines/protocol/run_messages.h"
+
+namespace qx::adapters::perl {
+namespace {
+
+constexpr char kPerl[] = "/usr/bin/perl";
+constexpr char kOutOfStack[] = "Perl gave up on this pattern (it ran out of stack)";
+constexpr char kBadAnswer[] = "The Perl engine gave an answer it couldn’t have.";
+
+// A helper that died in a call leaves no message of its own. One that can't
+// be started again says so instead.
+Error Stopped(const Error& error) {
+  if (error.message.rfind("Couldn’t load", 0) == 0) return error;
+  return Error{kOutOfStack};
+}
+
+std::string Trim(std::string s) {
+  const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
+  while (!s.empty() && space(s.back())) s.pop_back();
+  std::size_t from = 0;
+  while (from < s.size() && space(s[from])) ++from;
+  return s.substr(from);
+}
+
+class PerlAdapter final : public EngineAdapter {
+ public:
+  explicit PerlAdapter(std::vector<std::string> command)
+      : process_(std::make_unique<PackageProcess>("Perl", std::move(command))) {}
+
+  std::optional<Error> Start() { return process_->Start(); }
+
+  Result<CompiledGroups> Compile(std::u16string_view source, std::u16string_view flags,
+                                 std::u16string_view) override {
+    source_ = source;
+    letters_.clear();
+    for (char16_t letter : flags) {
+      if (std::u16string_view(u"imsxn").find(letter) != std::u16string_view::npos) letters_ += letter;
+    }
+    return CompileKept();
+  }
+
+  Result<FoundMatches> Find(std::u16string_view text, long limit,
+                            std::optional<std::u16string_view> replacement,
+                            std::span<const std::u16string> names) override {
+    // A helper started since the compile holds no pattern.
+    if (process_->generation() != compiled_generation_) {
+      Result<CompiledGroups> again = CompileKept();
+      if (!again.ok()) return again.error();
+    }
+    PackageRequest request('F');
+    request.Str8(text)
+        .U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(limit)))
+        .U8(replacement ? 1 : 0)
+        .Str8(replacement.value_or(u""))
+        .U64(protocol::kReplacedTextLimit);
+    Result<std::string> bytes = process_->Call(request.bytes());
+    if (!bytes.ok()) return Stopped(bytes.error());
+    PackageAnswer answer(bytes.value());
+    switch (answer.U8()) {
+      case 0:
+        break;
+      case 1:
+        return Error{protocol::TooLongMessage()};
+      default: {
+        const std::string_view message = answer.Str8();
+        if (answer.failed()) return Error{kBadAnswer};
+        const std::string cleaned = CleanMessage(message);
+        return Error{cleaned.empty() ? std::string(kOutOfStack) : UpperFirst(cleaned)};
+      }
+    }
+    const std::uint32_t count = answer.U32();
+    const std::uint32_t width = answer.U32();
+    if (answer.failed() || width != 2 * (groups_ + 1)) return Error{kBadAnswer};
+
+    const CodePointOffsetMap map(text);
+    FoundMatches found;
+    found.matches.reserve(count);
+    for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
+      protocol::MatchSpan match;
+      match.start = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
+      match.end = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
+      for (std::uint32_t group = 1; group <= groups_; ++group) {
+        const std::int32_t start = answer.I32();
+        const std::int32_t end = answer.I32();
+        if (start < 0 || end < 0) continue;
+        protocol::GroupSpan span;
+        span.index = group;
+        if (group < names.size() && !names[group].empty()) span.name = names[group];
+        span.start = map.ToUtf16(static_cast<std::size_t>(start));
+        span.end = map.ToUtf16(static_cast<std::size_t>(end));
+        match.groups.push_back(std::move(span));
+      }
+      found.matches.push_back(std::move(match));
+    }
+    if (replacement) {
+      found.replacements.reserve(count);
+      for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
+        found.replacements.push_back(Utf8ToUtf16(answer.Str8()));
+      }
+    }
+    if (answer.failed()) return Error{kBadAnswer};
+    return found;
+  }
+
+  // Perl's own escapes are part of the double-quoted string it reads.
+  bool ReadsReplacementEscapes() const override { return true; }
+
+ private:
+  Result<CompiledGroups> CompileKept() {
+    PackageRequest request('C');
+    request.Str8(letters_).Str8(source_);
+    Result<std::string> bytes = process_->Call(request.bytes());
+    if (!bytes.ok()) return Stopped(bytes.error());
+    PackageAnswer answer(bytes.value());
+    if (answer.U8() != 0) {
+      const std::string_view message = answer.Str8();
+      if (answer.failed()) return Error{kBadAnswer};
+      return Error{UpperFirst(CleanMessage(message))};
+    }
+    CompiledGroups compiled;
+    compiled.group_count = answer.U32();
+    if (answer.failed()) return Error{kBadAnswer};
+    compiled.names.resize(compiled.group_count + 1);
+    // Perl has no call that lists a pattern's names with their numbers; the
+    // Perl reader of the analysis core numbers groups as Perl does (branch
+    // resets, n). The names only label groups: $+{name} is Perl's own.
+    const tree::ParsedPattern parsed = tree::ParsePattern(catalogue::Flavor::kPerl, source_, letters_);
+    for (const tree::GroupEntry& group : parsed.groups) {
+      if (group.name && group.number > 0 && static_cast<std::size_t>(group.number) <= compiled.group_count &&
+          compiled.names[static_cast<std::size_t>(group.number)].empty()) {
+        compiled.names[static_cast<std::size_t>(group.number)] = *group.name;
+      }
+    }
+    groups_ = compiled.group_count;
+    compiled_generation_ = process_->generation();
+    return compiled;
+  }
+
+  std::unique_ptr<PackageProcess> process_;
+  std::uint64_t compiled_generation_ = 0;
+  std::u16string source_;
+  std::u16string letters_;
+  std::size_t groups_ = 0;
+};
+
+}  // namespace
+
+std::string CleanMessage(std::string_view message) {
+  static const std::regex kExecution(R"(^Execution of \(eval \d+\))");
+  static const std::regex kSyntax(R"(^syntax error at \(eval \d+\))");
+  static const std::regex kEnding(R"( at \(eval \d+\) line \d+(?:, within string|, at end of line|, at EOF)?\.?$)");
+  static const std::regex kNear(R"~( at \(eval \d+\) line \d+, near ")~");
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from <= message.size()) {
+    std::size_t end = message.find('\n', from);
+    if (end == std::string_view::npos) end = message.size();
+    std::string line(message.substr(from, end - from));
+    if (!line.empty() && !std::regex_search(line, kExecution)) lines.push_back(std::move(line));
+    from = end + 1;
+  }
+  std::vector<std::string> other;
+  for (const std::string& line : lines) {
+    if (!std::regex_search(line, kSyntax)) other.push_back(line);
+  }
+  if (!other.empty()) lines = std::move(other);
+  std::string joined;
+  for (std::string& line : lines) {
+    line = std::regex_replace(line, kEnding, "");
+    line = std::regex_replace(line, kNear, " near \"");
+    std::string kept;
+    for (char c : line) {
+      if (c != '\x01') kept += c;
+    }
+    if (!joined.empty()) joined += '\n';
+    joined += kept;
+  }
+  return Trim(std::move(joined));
+}
+
+std::vector<std::string> HelperCommand(const std::string& engines_folder) {
+  return {kPerl, engines_folder + "/perl/quilvex_perl.pl"};
+}
+
+std::string PerlVersion() {
+  const std::optional<std::string> printed = OutputOf({kPerl, "-e", "printf '%vd', $^V"});
+  return printed.value_or("");
+}
+
+Result<std::unique_ptr<EngineAdapter>> LoadPerlAdapter(std::vector<std::string> command) {
+  auto adapter = std::make_unique<PerlAdapter>(std::move(command));
+  if (std::optional<Error> failed = adapter->Start()) return *failed;
+  return std::unique_ptr<EngineAdapter>(std::move(adapter));
+}
+
+}  // namespace qx::adapters::perl

@@ -1,0 +1,277 @@
+# Perl's regular expressions for Quilvex, served over pipes.
+#
+# The worker runs this with the system's perl and talks to it in frames: a
+# 4-byte little-endian length, then the payload. The first frame out is
+# Perl's version; after that every request frame gets one answer frame.
+#
+# Requests (integers little-endian, strings a uint32 byte length and UTF-8):
+#   "C" flags pattern             qr// with the letters among i, m, s, x, n
+#   "F" text limit:i64 has_template:u8 template budget:u64
+# Answers:
+#   compile: 0, group count | 1, Perl's message (the worker cleans it)
+#   find:    0, matches, ints per match, code-point offsets (-1 unset),
+#            [one expansion per match] | 1 (past the budget) | 2, message
+#
+# Safety: patterns and templates may come from a share link or a project
+# file, so nothing here may run code they carry. The pattern is interpolated
+# from a variable into qr//, and Perl itself refuses (?{ }) and (??{ }) in a
+# pattern built at run time unless `use re 'eval'` is on, which it never is.
+# The template is never handed to Perl's parser (compiling "@{[ BEGIN {…} ]}"
+# would already run code): it is read here, as the double-quoted string forms
+# people write in s/// ($1, ${1}, $+{name}, $&, \u, \L…\E, …), and anything
+# that would interpolate a variable or an expression is refused.
+package Quilvex;
+
+use strict;
+use utf8; # the messages below hold ’ “ ” …
+use warnings;
+no warnings; # the user's pattern may warn; warnings would only reach stderr
+
+our ($pattern, $flags, $text, $compiled, $group_count) = ('', '', '', undef, 0);
+
+binmode STDIN;
+binmode STDOUT;
+$| = 1;
+
+sub read_exactly {
+  my ($n) = @_;
+  my $buffer = '';
+  while (length($buffer) < $n) {
+    my $got = read(STDIN, $buffer, $n - length($buffer), length($buffer));
+    return undef unless $got;
+  }
+  return $buffer;
+}
+
+sub send_frame {
+  my ($payload) = @_;
+  print STDOUT pack('V', length $payload), $payload;
+}
+
+sub str {
+  my ($s) = @_;
+  my $bytes = $s;
+  utf8::encode($bytes);
+  return pack('V', length $bytes) . $bytes;
+}
+
+# Reads fields from a request: a cursor over its bytes.
+sub take {
+  my ($request, $at, $n) = @_;
+  die "short request\n" if $$at + $n > length $$request;
+  my $part = substr($$request, $$at, $n);
+  $$at += $n;
+  return $part;
+}
+
+sub take_string {
+  my ($request, $at) = @_;
+  my $s = take($request, $at, unpack('V', take($request, $at, 4)));
+  utf8::decode($s);
+  return $s;
+}
+
+sub compile {
+  ($flags, $pattern) = @_;
+  $compiled = undef;
+  $flags =~ tr/imsxn//cd;
+  # The flags become part of the code; the pattern stays in its variable.
+  $compiled = eval "qr/\$Quilvex::pattern/$flags";
+  if (!defined $compiled) {
+    my $message = $@ || 'Perl couldn’t compile the pattern';
+    if ($message =~ /^Eval-group not allowed at runtime/) {
+      $message = 'Quilvex runs no code in a Perl pattern, so (?{ … }) and (??{ … }) are refused.';
+    }
+    return pack('C', 1) . str($message);
+  }
+  # An empty alternative matches "", and @+ then has an entry per group.
+  '' =~ /(?:$compiled)|/;
+  $group_count = $#+;
+  return pack('CV', 0, $group_count);
+}
+
+# The refusal for a template that would interpolate more than a group.
+sub refuse {
+  my ($snippet) = @_;
+  die "Quilvex runs no code in a Perl replacement, so “$snippet” is refused: "
+    . "it expands \$1, \${1}, \$+{name}, \$&, \$`, \$', \\1, \\u, \\l, \\U…\\E and \\L…\\E.\n";
+}
+
+my %simple_escape = (t => "\t", n => "\n", r => "\r", f => "\f", e => "\e", a => "\a");
+
+# The template as tokens: [text => string], [group => n], [name => name],
+# [pre], [post], [case => letter] (u l U L Q F E).
+sub read_template {
+  my ($t) = @_;
+  my @tokens;
+  my $literal = '';
+  my $flush = sub { push @tokens, [text => $literal] if length $literal; $literal = '' };
+  pos($t) = 0;
+  while (pos($t) < length $t) {
+    my $start = pos($t);
+    if ($t =~ /\G\\([1-9])(?![0-9])/gc) { $flush->(); push @tokens, [group => $1] }
+    elsif ($t =~ /\G\\([ulULQFE])/gc) { $flush->(); push @tokens, [case => $1] }
+    elsif ($t =~ /\G\\([tnrfea])/gc) { $literal .= $simple_escape{$1} }
+    elsif ($t =~ /\G\\x\{\s*([0-9A-Fa-f_]*)\s*\}/gc) { $literal .= chr(hex($1 eq '' ? '0' : $1)) }
+    elsif ($t =~ /\G\\x([0-9A-Fa-f]{0,2})/gc) { $literal .= chr(hex($1 eq '' ? '0' : $1)) }
+    elsif ($t =~ /\G\\o\{\s*([0-7_]+)\s*\}/gc) { $literal .= chr(oct($1)) }
+    elsif ($t =~ /\G\\([0-7]{1,3})/gc) { $literal .= chr(oct($1)) }
+    elsif ($t =~ /\G\\N\{U\+([0-9A-Fa-f_]+)\}/gc) { $literal .= chr(hex($1)) }
+    elsif ($t =~ /\G\\N\{([^}]*)\}/gc) {
+      require charnames;
+      my $c = charnames::string_vianame($1);
+      die "Unknown charname '$1'\n" unless defined $c;
+      $literal .= $c;
+    }
+    elsif ($t =~ /\G\\c(.)/gcs) { $literal .= chr(ord(uc $1) ^ 64) }
+    elsif ($t =~ /\G\\(.)/gcs) { $literal .= $1 }
+    elsif ($t =~ /\G\\\z/gc) { $literal .= '\\' }
+    # $0 is the program's name, not the match.
+    elsif ($t =~ /\G\$([1-9][0-9]*)/gc || $t =~ /\G\$\{([1-9][0-9]*)\}/gc) {
+      my $n = $1;
+      # $1[0], $1{x} and $1->… would subscript a variable.
+      refuse(substr($t, $start, 6)) if $t =~ /\G(?:\[|\{|->)/;
+      $flush->();
+      push @tokens, [group => $n];
+    }
+    elsif ($t =~ /\G\$\+\{(\w+)\}/gc) { $flush->(); push @tokens, [name => $1] }
+    elsif ($t =~ /\G\$&/gc) { $flush->(); push @tokens, [group => 0] }
+    elsif ($t =~ /\G\$`/gc) { $flush->(); push @tokens, ['pre'] }
+    elsif ($t =~ /\G\$'/gc) { $flush->(); push @tokens, ['post'] }
+    # Any other $ before a character names a variable of Perl's own ($x, $0,
+    # $$, ${\ …}): only one before a space or at the end stays a dollar.
+    elsif ($t =~ /\G\$(?=\S)/gc) { refuse(substr($t, $start, 6)) }
+    elsif ($t =~ /\G@(?=[\w{:\$_+\-])/gc) { refuse(substr($t, $start, 6)) }
+    elsif ($t =~ /\G(.)/gcs) { $literal .= $1 }
+  }
+  $flush->();
+  return \@tokens;
+}
+
+my %case_op = (
+  U => sub { uc $_[0] }, L => sub { lc $_[0] }, F => sub { CORE::fc($_[0]) }, Q => sub { quotemeta $_[0] },
+);
+
+# One match's expansion, with Perl's case rules: \U, \L and \F don't nest
+# (a new one ends the open one), \Q nests, \E ends the innermost, and a \u or
+# \l applies to the first character of what follows, after the \L or \U
+# around it (so "\u\L$1" and "\L\u$1" both capitalise a lower-cased group).
+sub expand {
+  my ($tokens) = @_;
+  # Each frame: its op and its pieces, [text, the \u or \l that marks its start].
+  my @frames = (['', []]);
+  my $pending = '';
+  my $pop = sub {
+    my $frame = pop @frames;
+    my $op = $case_op{$frame->[0]};
+    push @{ $frames[-1][1] }, map { [$op->($_->[0]), $_->[1]] } @{ $frame->[1] };
+  };
+  my $add = sub {
+    my ($s) = @_;
+    push @{ $frames[-1][1] }, [defined $s ? $s : '', $pending];
+    $pending = '';
+  };
+  for my $token (@$tokens) {
+    my $kind = $token->[0];
+    if ($kind eq 'text') { $add->($token->[1]) }
+    elsif ($kind eq 'group') {
+      my $g = $token->[1];
+      $add->($g <= $#+ && defined $-[$g] ? substr($text, $-[$g], $+[$g] - $-[$g]) : '');
+    }
+    elsif ($kind eq 'name') { $add->($+{$token->[1]}) }
+    elsif ($kind eq 'pre') { $add->(substr($text, 0, $-[0])) }
+    elsif ($kind eq 'post') { $add->(substr($text, $+[0])) }
+    else {
+      my $c = $token->[1];
+      if ($c eq 'u' || $c eq 'l') { $pending = $c }
+      elsif ($c eq 'E') { $pop->() if @frames > 1 }
+      else {
+        $pop->() if $c ne 'Q' && @frames > 1 && $frames[-1][0] ne 'Q';
+        push @frames, [$c, []];
+      }
+    }
+  }
+  $pop->() while @frames > 1;
+  my $out = '';
+  for my $piece (@{ $frames[0][1] }) {
+    my ($s, $mark) = @$piece;
+    $s = ucfirst $s if $mark eq 'u';
+    $s = lcfirst $s if $mark eq 'l';
+    $out .= $s;
+  }
+  return $out;
+}
+
+sub find {
+  my ($limit, $has_template, $template, $budget) = @_;
+  return pack('C', 2) . str('No pattern is compiled') unless defined $compiled;
+  my $tokens;
+  if ($has_template) {
+    $tokens = eval { read_template($template) };
+    return pack('C', 2) . str($@) unless $tokens;
+  }
+  my @spans;
+  my @expansions;
+  my $count = 0;
+  my $length = length $text;
+  my $record = sub {
+    for my $g (0 .. $group_count) {
+      if ($g <= $#+ && defined $-[$g]) { push @spans, $-[$g], $+[$g] }
+      else { push @spans, -1, -1 }
+    }
+    $count++;
+    if ($tokens) {
+      my $expansion = expand($tokens);
+      $length += length($expansion) - ($+[0] - $-[0]);
+      die "too long\n" if $length > $budget;
+      push @expansions, $expansion;
+    }
+  };
+  my $ok = eval {
+    if ($limit == 1) {
+      $record->() if $text =~ /$compiled/;
+    } else {
+      while ($text =~ /$compiled/g) {
+        $record->();
+        last if $limit >= 0 && $count >= $limit;
+      }
+    }
+    1;
+  };
+  if (!$ok) {
+    return pack('C', 1) if $@ eq "too long\n";
+    return pack('C', 2) . str($@);
+  }
+  my $out = pack('CVV', 0, $count, 2 * ($group_count + 1)) . pack('l<*', @spans);
+  $out .= str($_) for @expansions;
+  return $out;
+}
+
+sub answer {
+  my ($request) = @_;
+  my $at = 0;
+  my $op = take(\$request, \$at, 1);
+  if ($op eq 'C') {
+    my $f = take_string(\$request, \$at);
+    return compile($f, take_string(\$request, \$at));
+  }
+  if ($op eq 'F') {
+    $text = take_string(\$request, \$at);
+    my $limit = unpack('q<', take(\$request, \$at, 8));
+    my $has = unpack('C', take(\$request, \$at, 1));
+    my $template = take_string(\$request, \$at);
+    my $budget = unpack('Q<', take(\$request, \$at, 8));
+    return find($limit, $has, $template, $budget);
+  }
+  return pack('C', 2) . str('Unknown request');
+}
+
+send_frame(sprintf('%vd', $^V));
+while (defined(my $header = read_exactly(4))) {
+  my $length = unpack('V', $header);
+  my $request = $length ? read_exactly($length) : '';
+  last unless defined $request;
+  my $reply = eval { answer($request) };
+  $reply = pack('C', 2) . str($@ || 'The request failed') unless defined $reply;
+  send_frame($reply);
+}
