@@ -72,31 +72,7 @@ class HelperEngine final : public EngineAdapter {
 
     std::optional<Utf8OffsetMap> own_map;
     const Utf8OffsetMap& map = kept ? *kept_map_ : own_map.emplace(text);
-    FoundMatches found;
-    found.matches.reserve(count);
-    for (std::uint32_t m = 0; m < count && !reader.failed(); ++m) {
-      protocol::MatchSpan match;
-      match.start = map.ToUtf16(static_cast<std::uint32_t>(reader.I32()));
-      match.end = map.ToUtf16(static_cast<std::uint32_t>(reader.I32()));
-      for (std::uint32_t group = 1; group < slots / 2; ++group) {
-        const std::int32_t start = reader.I32();
-        const std::int32_t end = reader.I32();
-        if (start < 0 || end < 0) continue;
-        protocol::GroupSpan span;
-        span.index = group;
-        if (group < names.size() && !names[group].empty()) span.name = names[group];
-        span.start = map.ToUtf16(static_cast<std::size_t>(start));
-        span.end = map.ToUtf16(static_cast<std::size_t>(end));
-        match.groups.push_back(std::move(span));
-      }
-      found.matches.push_back(std::move(match));
-    }
-    if (replacement) {
-      found.replacements.reserve(count);
-      for (std::uint32_t m = 0; m < count && !reader.failed(); ++m) {
-        found.replacements.push_back(Utf8ToUtf16(reader.Str8()));
-      }
-    }
+    FoundMatches found = ReadFoundMatches(reader, map, count, slots / 2 - 1, names, replacement.has_value());
     if (reader.failed()) return Garbled();
     return found;
   }

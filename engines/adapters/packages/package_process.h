@@ -23,11 +23,16 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
+#include "base/utf16.h"
+#include "engines/adapters/engine_adapter.h"
+#include "engines/protocol/run_messages.h"
 #include "engines/worker/framing.h"
 
 namespace qx::adapters {
@@ -120,6 +125,43 @@ class PackageAnswer {
   std::string_view rest_;
   bool failed_ = false;
 };
+
+// Reads the matches a helper answers: `count` matches, each as its start and
+// end, then a start and end per group 1 to `groups` (negative for a group that
+// did not take part), all in `map`'s units; then, with a replacement, one
+// replaced text per match. `names[n]` names group n when not empty. Check
+// `answer.failed()` afterwards: a short or garbled answer stops the reading.
+template <typename OffsetMap>
+[[nodiscard]] FoundMatches ReadFoundMatches(PackageAnswer& answer, const OffsetMap& map, std::uint32_t count,
+                                            std::uint32_t groups, std::span<const std::u16string> names,
+                                            bool replacement) {
+  FoundMatches found;
+  found.matches.reserve(count);
+  for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
+    protocol::MatchSpan match;
+    match.start = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
+    match.end = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
+    for (std::uint32_t group = 1; group <= groups; ++group) {
+      const std::int32_t start = answer.I32();
+      const std::int32_t end = answer.I32();
+      if (start < 0 || end < 0) continue;
+      protocol::GroupSpan span;
+      span.index = group;
+      if (group < names.size() && !names[group].empty()) span.name = names[group];
+      span.start = map.ToUtf16(static_cast<std::size_t>(start));
+      span.end = map.ToUtf16(static_cast<std::size_t>(end));
+      match.groups.push_back(std::move(span));
+    }
+    found.matches.push_back(std::move(match));
+  }
+  if (replacement) {
+    found.replacements.reserve(count);
+    for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
+      found.replacements.push_back(Utf8ToUtf16(answer.Str8()));
+    }
+  }
+  return found;
+}
 
 // The folder of the engine packages: "../share/quilvex/engines" from the
 // folder of the running program, or "engines" in the working directory when

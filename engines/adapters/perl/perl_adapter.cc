@@ -85,31 +85,7 @@ class PerlAdapter final : public EngineAdapter {
     if (answer.failed() || width != 2 * (groups_ + 1)) return Error{kBadAnswer};
 
     const CodePointOffsetMap map(text);
-    FoundMatches found;
-    found.matches.reserve(count);
-    for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
-      protocol::MatchSpan match;
-      match.start = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
-      match.end = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
-      for (std::uint32_t group = 1; group <= groups_; ++group) {
-        const std::int32_t start = answer.I32();
-        const std::int32_t end = answer.I32();
-        if (start < 0 || end < 0) continue;
-        protocol::GroupSpan span;
-        span.index = group;
-        if (group < names.size() && !names[group].empty()) span.name = names[group];
-        span.start = map.ToUtf16(static_cast<std::size_t>(start));
-        span.end = map.ToUtf16(static_cast<std::size_t>(end));
-        match.groups.push_back(std::move(span));
-      }
-      found.matches.push_back(std::move(match));
-    }
-    if (replacement) {
-      found.replacements.reserve(count);
-      for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
-        found.replacements.push_back(Utf8ToUtf16(answer.Str8()));
-      }
-    }
+    FoundMatches found = ReadFoundMatches(answer, map, count, groups_, names, replacement.has_value());
     if (answer.failed()) return Error{kBadAnswer};
     return found;
   }
