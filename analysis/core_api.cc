@@ -197,6 +197,27 @@ Result<Value> LeadingModesFn(const Value& request) {
   return answer;
 }
 
+// What the page needs on every keystroke, from one parse and without the
+// tree's JSON, which costs far more than the parse: the groups and the opening
+// mode switches.
+Result<Value> PatternSummaryFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "patternSummary");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> pattern = StringArgument(request, "patternSummary", u"pattern");
+  if (!pattern.ok()) return pattern.error();
+  Result<std::u16string_view> flags = FlagsArgument(request, "patternSummary");
+  if (!flags.ok()) return flags.error();
+  const tree::ParsedPattern parsed = tree::ParsePattern(flavor.value(), pattern.value(), flags.value());
+  tree::LeadingModes modes = tree::FindLeadingModes(parsed.root, pattern.value());
+  Value leading = Object();
+  leading.Set(u"letters", std::move(modes.letters));
+  leading.Set(u"source", std::move(modes.source));
+  Value answer = Object();
+  answer.Set(u"groups", tree::GroupsToJson(parsed.groups));
+  answer.Set(u"leadingModes", std::move(leading));
+  return answer;
+}
+
 struct Function {
   std::string_view name;
   Result<Value> (*call)(const Value& request);
@@ -212,6 +233,7 @@ constexpr Function kFunctions[] = {
     {"parsePattern", ParsePatternFn},
     {"parsesCleanly", ParsesCleanlyFn},
     {"leadingModes", LeadingModesFn},
+    {"patternSummary", PatternSummaryFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

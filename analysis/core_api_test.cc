@@ -129,6 +129,10 @@ TEST(CallCore, AnswersEachFunction) {
       {uR"({"fn":"webEngineName","userAgent":"Mozilla/5.0 AppleWebKit/605.1.15"})",
        uR"("JavaScriptCore")"},
       {uR"({"fn":"webEngineName","userAgent":"curl/8"})", u"null"},
+      {uR"J({"fn":"patternSummary","flavor":"pcre2","pattern":"(?i)(?m)(?<y>a)(b)"})J",
+       uR"J({"groups":[{"number":1,"name":"y"},{"number":2}],"leadingModes":{"letters":"im","source":"(?i)(?m)"}})J"},
+      {uR"J({"fn":"patternSummary","flavor":"javascript","pattern":"a(?i)b","flags":"g"})J",
+       uR"J({"groups":[],"leadingModes":{"letters":"","source":""}})J"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(json::Serialize(CallOk(c.request)), c.value) << Utf16ToUtf8(c.request);

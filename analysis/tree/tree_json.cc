@@ -193,17 +193,21 @@ Value NodeToJson(const PatternNode& node) {
   return result;
 }
 
-Value ParsedPatternToJson(const ParsedPattern& parsed) {
-  Value out = Object();
-  out.Set(u"root", NodeToJson(parsed.root));
+Value GroupsToJson(const std::vector<GroupEntry>& entries) {
   Array groups;
-  for (const GroupEntry& entry : parsed.groups) {
+  for (const GroupEntry& entry : entries) {
     Value group = Object();
     group.Set(u"number", entry.number);
     if (entry.name) group.Set(u"name", *entry.name);
     groups.push_back(std::move(group));
   }
-  out.Set(u"groups", std::move(groups));
+  return groups;
+}
+
+Value ParsedPatternToJson(const ParsedPattern& parsed) {
+  Value out = Object();
+  out.Set(u"root", NodeToJson(parsed.root));
+  out.Set(u"groups", GroupsToJson(parsed.groups));
   return out;
 }
 

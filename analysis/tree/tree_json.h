@@ -19,6 +19,9 @@ namespace qx::tree {
 
 [[nodiscard]] json::Value ParsedPatternToJson(const ParsedPattern& parsed);
 
+// The group list alone: [{number, name?}] in pattern order.
+[[nodiscard]] json::Value GroupsToJson(const std::vector<GroupEntry>& groups);
+
 }  // namespace qx::tree
 
 #endif  // QX_ANALYSIS_TREE_TREE_JSON_H_

@@ -27,19 +27,21 @@ export interface LeadingModes {
   source: string;
 }
 
+/** What every keystroke needs, from one parse and without the tree. */
+export interface PatternSummary {
+  groups: GroupEntry[];
+  leadingModes: LeadingModes;
+}
+
 export class PatternAnalysis {
   constructor(private readonly core: Core) {}
 
-  /** Never fails: a pattern the flavor can't read holds error nodes. */
-  parse(flavor: string, pattern: string, flags: string): ParsedPattern {
-    return this.core.value<ParsedPattern>("parsePattern", { flavor, pattern, flags });
+  /** The groups and opening mode switches: cheap enough for every keystroke. */
+  summary(flavor: string, pattern: string, flags: string): PatternSummary {
+    return this.core.value<PatternSummary>("patternSummary", { flavor, pattern, flags });
   }
 
   parsesCleanly(flavor: string, pattern: string, flags: string): boolean {
     return this.core.value<boolean>("parsesCleanly", { flavor, pattern, flags });
-  }
-
-  leadingModes(flavor: string, pattern: string, flags: string): LeadingModes {
-    return this.core.value<LeadingModes>("leadingModes", { flavor, pattern, flags });
   }
 }

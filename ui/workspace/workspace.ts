@@ -4,7 +4,7 @@
 // status line, the result view and the error line.
 import type { ViewUpdate } from "@codemirror/view";
 import { EditorView } from "@codemirror/view";
-import type { LeadingModes, ParsedPattern, PatternAnalysis } from "../analysis/pattern";
+import type { GroupEntry, LeadingModes, PatternAnalysis } from "../analysis/pattern";
 import type { Catalogue, FlavorId } from "../catalogue";
 import { type PatternMark, type PomskyCompiler, type PomskyStep, pomskyStep } from "../run/pomsky";
 import type { RunResult, RunSuccess } from "../run/protocol";
@@ -95,8 +95,8 @@ export class Workspace {
   private replaceMode: boolean;
   private replacementEscapes: boolean;
   private file: OpenedFile | null;
-  /** The pattern as the current flavor reads it; its groups name the matches' groups. */
-  private parsed: ParsedPattern | null = null;
+  /** The pattern's groups as the current flavor reads it; they name the matches' groups. */
+  private patternGroups: GroupEntry[] = [];
   private leading: LeadingModes = { letters: "", source: "" };
   private patternMarks: readonly PatternMark[] = [];
 
@@ -240,8 +240,8 @@ export class Workspace {
   }
 
   /** The groups of the pattern as its flavor reads it. */
-  get groups(): ParsedPattern["groups"] {
-    return this.parsed?.groups ?? [];
+  get groups(): readonly GroupEntry[] {
+    return this.patternGroups;
   }
 
   toggleFlag(letter: string): void {
@@ -441,12 +441,12 @@ export class Workspace {
     const flags = this.effectiveFlags();
     const { catalogue, analysis } = this.deps;
     if (catalogue.isPomskyFlavor(this.flavor)) {
-      this.parsed = null;
+      this.patternGroups = [];
       this.leading = { letters: "", source: "" };
     } else {
-      const pattern = this.pattern.state.doc.toString();
-      this.parsed = analysis.parse(this.flavor, pattern, flags);
-      this.leading = analysis.leadingModes(this.flavor, pattern, flags);
+      const summary = analysis.summary(this.flavor, this.pattern.state.doc.toString(), flags);
+      this.patternGroups = summary.groups;
+      this.leading = summary.leadingModes;
     }
     this.showFlags();
     patternFlags.textContent = flags;
