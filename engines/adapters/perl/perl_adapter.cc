@@ -8,6 +8,7 @@
 #include "base/utf16.h"
 #include "engines/adapters/helper/helper_engine.h"
 #include "engines/adapters/offset_maps.h"
+#include "engines/adapters/packages/interpreter_find.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/catalogue/catalogue.h"
 #include "engines/protocol/run_messages.h"
@@ -18,13 +19,6 @@ namespace {
 constexpr char kPerl[] = "/usr/bin/perl";
 constexpr char kOutOfStack[] = "Perl gave up on this pattern (it ran out of stack)";
 constexpr char kBadAnswer[] = "The Perl engine gave an answer it couldn’t have.";
-
-// A helper that died in a call leaves no message of its own. One that can't
-// be started again says so instead.
-Error Stopped(const Error& error) {
-  if (error.message.rfind("Couldn’t load", 0) == 0) return error;
-  return Error{kOutOfStack};
-}
 
 std::string Trim(std::string s) {
   const auto space = [](char c) { return c == ' ' || c == '\n' || c == '\t' || c == '\r'; };
@@ -59,35 +53,11 @@ class PerlAdapter final : public EngineAdapter {
       Result<CompiledGroups> again = CompileKept();
       if (!again.ok()) return again.error();
     }
-    PackageRequest request('F');
-    request.Str8(text)
-        .U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(limit)))
-        .U8(replacement ? 1 : 0)
-        .Str8(replacement.value_or(u""))
-        .U64(protocol::kReplacedTextLimit);
-    Result<std::string> bytes = process_->Call(request.bytes());
-    if (!bytes.ok()) return Stopped(bytes.error());
-    PackageAnswer answer(bytes.value());
-    switch (answer.U8()) {
-      case 0:
-        break;
-      case 1:
-        return Error{protocol::TooLongMessage()};
-      default: {
-        const std::string_view message = answer.Str8();
-        if (answer.failed()) return Error{kBadAnswer};
-        const std::string cleaned = CleanMessage(message);
-        return Error{cleaned.empty() ? std::string(kOutOfStack) : UpperFirst(cleaned)};
-      }
-    }
-    const std::uint32_t count = answer.U32();
-    const std::uint32_t width = answer.U32();
-    if (answer.failed() || width != 2 * (groups_ + 1)) return Error{kBadAnswer};
-
-    const CodePointOffsetMap map(text);
-    FoundMatches found = ReadFoundMatches(answer, map, count, groups_, names, replacement.has_value());
-    if (answer.failed()) return Error{kBadAnswer};
-    return found;
+    return FindInInterpreter(*process_, text, limit, replacement, names, groups_,
+                             {kOutOfStack, kBadAnswer, [](std::string_view message) {
+                               const std::string cleaned = CleanMessage(message);
+                               return cleaned.empty() ? std::string(kOutOfStack) : UpperFirst(cleaned);
+                             }});
   }
 
   // Perl's own escapes are part of the double-quoted string it reads.
@@ -98,7 +68,7 @@ class PerlAdapter final : public EngineAdapter {
     PackageRequest request('C');
     request.Str8(letters_).Str8(source_);
     Result<std::string> bytes = process_->Call(request.bytes());
-    if (!bytes.ok()) return Stopped(bytes.error());
+    if (!bytes.ok()) return HelperStopped(bytes.error(), kOutOfStack);
     PackageAnswer answer(bytes.value());
     if (answer.U8() != 0) {
       const std::string_view message = answer.Str8();

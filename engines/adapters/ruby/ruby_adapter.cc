@@ -6,6 +6,7 @@
 #include "base/utf16.h"
 #include "engines/adapters/helper/helper_engine.h"
 #include "engines/adapters/offset_maps.h"
+#include "engines/adapters/packages/interpreter_find.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/protocol/run_messages.h"
 
@@ -15,13 +16,6 @@ namespace {
 constexpr char kRuby[] = "/usr/bin/ruby";
 constexpr char kOutOfStack[] = "Ruby’s regex engine gave up on this pattern (it ran out of stack)";
 constexpr char kBadAnswer[] = "The Ruby engine gave an answer it couldn’t have.";
-
-// A helper that died in a call: Onigmo ran out of stack. A helper that can't
-// be started again says so instead.
-Error Stopped(const Error& error) {
-  if (error.message.rfind("Couldn’t load", 0) == 0) return error;
-  return Error{kOutOfStack};
-}
 
 class RubyAdapter final : public EngineAdapter {
  public:
@@ -50,34 +44,9 @@ class RubyAdapter final : public EngineAdapter {
       Result<CompiledGroups> again = CompileKept();
       if (!again.ok()) return again.error();
     }
-    PackageRequest request('F');
-    request.Str8(text)
-        .U64(static_cast<std::uint64_t>(static_cast<std::int64_t>(limit)))
-        .U8(replacement ? 1 : 0)
-        .Str8(replacement.value_or(u""))
-        .U64(protocol::kReplacedTextLimit);
-    Result<std::string> bytes = process_->Call(request.bytes());
-    if (!bytes.ok()) return Stopped(bytes.error());
-    PackageAnswer answer(bytes.value());
-    switch (answer.U8()) {
-      case 0:
-        break;
-      case 1:
-        return Error{protocol::TooLongMessage()};
-      default: {
-        const std::string_view message = answer.Str8();
-        if (answer.failed()) return Error{kBadAnswer};
-        return Error{UpperFirst(std::string(message))};
-      }
-    }
-    const std::uint32_t count = answer.U32();
-    const std::uint32_t width = answer.U32();
-    if (answer.failed() || width != 2 * (groups_ + 1)) return Error{kBadAnswer};
-
-    const CodePointOffsetMap map(text);
-    FoundMatches found = ReadFoundMatches(answer, map, count, groups_, names, replacement.has_value());
-    if (answer.failed()) return Error{kBadAnswer};
-    return found;
+    return FindInInterpreter(*process_, text, limit, replacement, names, groups_,
+                             {kOutOfStack, kBadAnswer,
+                              [](std::string_view message) { return UpperFirst(std::string(message)); }});
   }
 
  private:
@@ -85,7 +54,7 @@ class RubyAdapter final : public EngineAdapter {
     PackageRequest request('C');
     request.U8(options_).Str8(source_);
     Result<std::string> bytes = process_->Call(request.bytes());
-    if (!bytes.ok()) return Stopped(bytes.error());
+    if (!bytes.ok()) return HelperStopped(bytes.error(), kOutOfStack);
     PackageAnswer answer(bytes.value());
     if (answer.U8() != 0) {
       const std::string_view message = answer.Str8();
