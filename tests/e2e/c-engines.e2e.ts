@@ -1,13 +1,10 @@
 // The engines of the C and C++ libraries (RE2, ICU, Lua, musl's POSIX regex,
 // libc++'s std::regex) as a new user meets them: each finds and replaces in a
 // text with "é" (two UTF-8 bytes) and an emoji (two UTF-16 units).
-import { expect, type Page, test } from "@playwright/test";
+import { expect, test } from "@playwright/test";
+import { fill } from "./editors";
 
 const text = "café 😀 naïve é";
-
-async function fill(page: Page, editor: "pattern" | "text" | "replace", value: string) {
-  await page.locator(`#${editor}-editor .cm-content`).fill(value);
-}
 
 test.beforeEach(async ({ page }) => {
   await page.goto("/");

@@ -3,13 +3,10 @@
 // finds and replaces around "é" and an emoji (two UTF-16 units) by its own
 // replacement rules.
 import { execFileSync } from "node:child_process";
-import { expect, type Page, test } from "@playwright/test";
+import { expect, test } from "@playwright/test";
+import { fill } from "./editors";
 
 const text = "café 😀 naïve é";
-
-async function fill(page: Page, editor: "pattern" | "text" | "replace", value: string) {
-  await page.locator(`#${editor}-editor .cm-content`).fill(value);
-}
 
 test.beforeEach(async ({ page }) => {
   await page.goto("/");

@@ -5,12 +5,9 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { expect, type Page, test } from "@playwright/test";
+import { fill } from "./editors";
 
 const text = "café 😀 naïve é";
-
-async function fill(page: Page, editor: "pattern" | "text" | "replace", value: string) {
-  await page.locator(`#${editor}-editor .cm-content`).fill(value);
-}
 
 async function choose(page: Page, engine: string, dialect?: string) {
   await page.locator("#flavor").selectOption({ label: engine });

@@ -4,13 +4,10 @@
 // interpreter words it, a replacement that would run code runs nothing and
 // says why, and the titles name the versions that run.
 import { execFileSync } from "node:child_process";
-import { expect, type Page, test } from "@playwright/test";
+import { expect, test } from "@playwright/test";
+import { fill } from "./editors";
 
 const text = "café 😀 naïve é";
-
-async function fill(page: Page, editor: "pattern" | "text" | "replace", value: string) {
-  await page.locator(`#${editor}-editor .cm-content`).fill(value);
-}
 
 test.beforeEach(async ({ page }) => {
   await page.goto("/");

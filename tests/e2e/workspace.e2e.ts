@@ -1,13 +1,10 @@
 // The workspace as a new user meets it, in Chromium against quilvex-serve.
 import { execFileSync } from "node:child_process";
 import { expect, type Page, test } from "@playwright/test";
+import { fill } from "./editors";
 
 const pattern = (page: Page) => page.locator("#pattern-editor .cm-content");
 const status = (page: Page) => page.locator("#status");
-
-async function replaceAll(page: Page, editor: "pattern" | "text" | "replace", value: string) {
-  await page.locator(`#${editor}-editor .cm-content`).fill(value);
-}
 
 async function paste(page: Page, editor: "pattern" | "replace", value: string) {
   await page.locator(`#${editor}-editor .cm-content`).evaluate((element, pasted) => {
@@ -37,15 +34,15 @@ test("the first start finds fo{2,} twice, and typing updates the matches", async
   await expect(status(page)).toHaveText(/^1 match · \d+\.\d ms$/);
   await expect(page.locator("#text-editor .m")).toHaveText(["fooo"]);
 
-  await replaceAll(page, "pattern", "");
+  await fill(page, "pattern", "");
   await expect(status(page)).toHaveText("");
   await expect(page.locator("#text-editor .m")).toHaveCount(0);
 });
 
 test("a catastrophic pattern is stopped after 2 s, and the next edit runs again", async ({ page }) => {
-  await replaceAll(page, "text", "a".repeat(30) + "b");
+  await fill(page, "text", "a".repeat(30) + "b");
   await expect(status(page)).toHaveText(/^0 matches/);
-  await replaceAll(page, "pattern", "(a+)+$");
+  await fill(page, "pattern", "(a+)+$");
   const error = page.locator("#error");
   await expect(error).toHaveText("Stopped after 2 s. The pattern may be backtracking catastrophically.", {
     timeout: 15_000,
@@ -53,7 +50,7 @@ test("a catastrophic pattern is stopped after 2 s, and the next edit runs again"
   await expect(status(page)).toHaveText("");
   await expect(page.locator("#pattern-field")).toHaveClass(/invalid/);
 
-  await replaceAll(page, "pattern", "a+");
+  await fill(page, "pattern", "a+");
   await expect(status(page)).toHaveText(/^1 match · /);
   await expect(error).toBeHidden();
 });
@@ -68,13 +65,13 @@ test("an engine error stands under the pattern once typing pauses", async ({ pag
 });
 
 test("a pasted line break becomes \\n with a notice, unless x keeps lines", async ({ page }) => {
-  await replaceAll(page, "pattern", "");
+  await fill(page, "pattern", "");
   await paste(page, "pattern", "a\nb");
   await expect(pattern(page)).toHaveText("a\\nb");
   await expect(page.locator(".toast")).toHaveText("Pasted on one line: line breaks became \\n.");
 
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "pattern", "");
+  await fill(page, "pattern", "");
   await page.locator('#flags button[data-flag="x"]').click();
   await paste(page, "pattern", "a\nb");
   await expect(page.locator("#pattern-editor .cm-line")).toHaveText(["a", "b"]);
@@ -120,25 +117,25 @@ test("a flavor without its engine yet says so honestly", async ({ page }) => {
 });
 
 test("PCRE2 runs in a native worker: matches, its own errors, and replacement", async ({ page }) => {
-  await replaceAll(page, "text", "due 2024-05-17, paid 2025-01-02");
+  await fill(page, "text", "due 2024-05-17, paid 2025-01-02");
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "pattern", "(?<y>\\d{4})-(\\d\\d)");
+  await fill(page, "pattern", "(?<y>\\d{4})-(\\d\\d)");
   await expect(status(page)).toHaveText(/^2 matches · \d+\.\d ms$/);
   await expect(page.locator("#text-editor .m")).toHaveText(["2024-05", "2025-01"]);
   await expect(page.locator("#text-editor .g1")).toHaveText(["2024", "2025"]);
 
   await page.locator("#replace-toggle").click();
-  await replaceAll(page, "replace", "$2/${y}");
+  await fill(page, "replace", "$2/${y}");
   await expect(page.locator("#result-editor .cm-content")).toHaveText("due 05/2024-17, paid 01/2025-02");
 
-  await replaceAll(page, "pattern", "(?<y>\\d{4}");
+  await fill(page, "pattern", "(?<y>\\d{4}");
   await expect(page.locator("#error")).toHaveText("Missing closing parenthesis at position 10");
 });
 
 test("a pattern PCRE2 gives up on ends with its match-limit message", async ({ page }) => {
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "text", "a".repeat(30) + "b");
-  await replaceAll(page, "pattern", "(a+)+$");
+  await fill(page, "text", "a".repeat(30) + "b");
+  await fill(page, "pattern", "(a+)+$");
   await expect(page.locator("#error")).toHaveText(/^Too much backtracking: PCRE2’s match limit was reached/, {
     timeout: 10_000,
   });
@@ -157,22 +154,22 @@ test("u and v exclude each other in JavaScript", async ({ page }) => {
 
 test("Replace mode shows the replaced text with its count", async ({ page }) => {
   await page.locator("#replace-toggle").click();
-  await replaceAll(page, "replace", "[$&]");
+  await fill(page, "replace", "[$&]");
   await expect(page.locator("#result-editor .cm-content")).toHaveText("[foo]barbaz[fooo]");
   await expect(page.locator("#result-editor .r")).toHaveText(["[foo]", "[fooo]"]);
   await expect(page.locator("#result-count")).toHaveText("2 replacements");
 
   await page.locator("#replace-escapes").click();
-  await replaceAll(page, "replace", "\\x24&");
+  await fill(page, "replace", "\\x24&");
   await expect(page.locator("#result-editor .r")).toHaveText(["$&", "$&"]);
 });
 
 test("a reload keeps pattern, flags, flavor, replacement and text", async ({ page }) => {
-  await replaceAll(page, "pattern", "ba(.)");
+  await fill(page, "pattern", "ba(.)");
   await page.locator('#flags button[data-flag="i"]').click();
   await page.locator("#replace-toggle").click();
-  await replaceAll(page, "replace", "<$1>");
-  await replaceAll(page, "text", "BAR baz");
+  await fill(page, "replace", "<$1>");
+  await fill(page, "text", "BAR baz");
   await expect(page.locator("#result-editor .cm-content")).toHaveText("<R> <z>");
   await page.waitForTimeout(400); // the store follows the last change by 300 ms
   await page.reload();
@@ -184,25 +181,25 @@ test("a reload keeps pattern, flags, flavor, replacement and text", async ({ pag
 
 test("a flag the pattern turns on is marked on its button", async ({ page }) => {
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "pattern", "(?i)(?m)abc");
+  await fill(page, "pattern", "(?i)(?m)abc");
   const i = page.locator('#flags button[data-flag="i"]');
   await expect(i).toHaveAttribute("data-inline", "");
   await expect(i).toHaveAttribute("title", "caseless: turned on by (?i)(?m) in the pattern");
   await expect(page.locator('#flags button[data-flag="s"]')).not.toHaveAttribute("data-inline", "");
-  await replaceAll(page, "pattern", "a(?i)b");
+  await fill(page, "pattern", "a(?i)b");
   await expect(i).not.toHaveAttribute("data-inline", "");
   await expect(i).toHaveAttribute("title", "caseless");
 });
 
 test("a pattern only the new flavor can read becomes that flavor's", async ({ page }) => {
   const stored = () => page.evaluate(() => JSON.parse(localStorage.getItem("quilvex:v1") ?? "{}"));
-  await replaceAll(page, "pattern", "a+");
+  await fill(page, "pattern", "a+");
   await chooseEngine(page, "PCRE2");
   await page.waitForTimeout(400);
   expect(await stored()).toMatchObject({ flavor: "pcre2", patternFlavor: "javascript" });
 
   await chooseEngine(page, "JavaScript · V8");
-  await replaceAll(page, "pattern", "a++");
+  await fill(page, "pattern", "a++");
   await chooseEngine(page, "PCRE2");
   await page.waitForTimeout(400);
   // "a++" is an error in JavaScript and a possessive quantifier in PCRE2.
@@ -215,21 +212,21 @@ test("the PCRE2 title names the version the worker runs", async ({ page }) => {
 
 test("a long PCRE2 run is stopped after 2 s by killing its worker, and the next run works", async ({ page }) => {
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "text", "ab".repeat(100_000));
+  await fill(page, "text", "ab".repeat(100_000));
   // Quadratic, but never near PCRE2's own limits: only the time limit stops it.
-  await replaceAll(page, "pattern", "[ab](?=[ab]*c)");
+  await fill(page, "pattern", "[ab](?=[ab]*c)");
   await expect(page.locator("#error")).toHaveText(
     "Stopped after 2 s. The pattern may be backtracking catastrophically.",
     { timeout: 15_000 },
   );
-  await replaceAll(page, "pattern", "ba");
+  await fill(page, "pattern", "ba");
   await expect(status(page)).toHaveText(/^20000\+ matches · /);
   await expect(page.locator("#error")).toBeHidden();
 });
 
 test("a lone surrogate in the text reaches PCRE2 as the unit it is", async ({ page }) => {
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "pattern", ".");
+  await fill(page, "pattern", ".");
   const text = page.locator("#text-editor .cm-content");
   await text.click();
   await page.keyboard.press("Control+A");
@@ -250,10 +247,10 @@ test("qvx answers what the page shows", async ({ page }) => {
     }).toString(),
   );
   await chooseEngine(page, "PCRE2");
-  await replaceAll(page, "text", text);
-  await replaceAll(page, "pattern", pattern);
+  await fill(page, "text", text);
+  await fill(page, "pattern", pattern);
   await page.locator("#replace-toggle").click();
-  await replaceAll(page, "replace", "<${first}>");
+  await fill(page, "replace", "<${first}>");
   const spans = qvx.matches.map((m: { start: number; end: number }) => text.slice(m.start, m.end));
   await expect(page.locator("#text-editor .m")).toHaveText(spans);
   await expect(page.locator("#result-editor .cm-content")).toHaveText(qvx.replaced.text);
@@ -262,12 +259,12 @@ test("qvx answers what the page shows", async ({ page }) => {
 test("a Pomsky pattern is compiled, run in its target's engine, and its errors shown where they are", async ({ page }) => {
   await chooseEngine(page, "Pomsky");
   await page.locator("#dialect").selectOption({ label: "PCRE2" });
-  await replaceAll(page, "text", "aaa b aa");
-  await replaceAll(page, "pattern", "'a'+");
+  await fill(page, "text", "aaa b aa");
+  await fill(page, "pattern", "'a'+");
   await expect(status(page)).toHaveText(/^2 matches · /);
   await expect(page.locator("#text-editor .m")).toHaveText(["aaa", "aa"]);
 
-  await replaceAll(page, "pattern", "'a");
+  await fill(page, "pattern", "'a");
   await expect(page.locator("#error")).toHaveText("This string literal doesn't have a closing quote");
   await expect(page.locator("#pattern-editor .lint-error")).toHaveText("'a");
   await expect(page.locator("#text-editor .m")).toHaveCount(0);
