@@ -2,6 +2,7 @@
 
 #include <optional>
 
+#include "analysis/replacement/read_replacement.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
 #include "base/json.h"
@@ -218,6 +219,53 @@ Result<Value> PatternSummaryFn(const Value& request) {
   return answer;
 }
 
+// A group list as the page holds it: [{number, name?}].
+Result<std::vector<tree::GroupEntry>> GroupsArgument(const Value& groups) {
+  const Error wrong{"The core function “readReplacement” needs “groups” as a list of {number, name?}."};
+  if (!groups.is_array()) return wrong;
+  std::vector<tree::GroupEntry> out;
+  for (const Value& group : groups.as_array()) {
+    const Value* number = group.Find(u"number");
+    const Value* name = group.Find(u"name");
+    if (number == nullptr || !number->is_number() || (name != nullptr && !name->is_string() && !name->is_null())) {
+      return wrong;
+    }
+    tree::GroupEntry entry;
+    entry.number = static_cast<std::int64_t>(number->as_number());
+    if (name != nullptr && name->is_string()) entry.name = name->as_string();
+    out.push_back(std::move(entry));
+  }
+  return out;
+}
+
+Result<Value> ReadReplacementFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "readReplacement");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> template_text = StringArgument(request, "readReplacement", u"template");
+  if (!template_text.ok()) return template_text.error();
+  const Value* escapes = request.Find(u"escapes");
+  if (escapes != nullptr && !escapes->is_bool() && !escapes->is_null()) {
+    return Error{"The core function “readReplacement” needs “escapes” as a boolean."};
+  }
+  std::vector<tree::GroupEntry> groups;
+  if (const Value* given = request.Find(u"groups"); given != nullptr && !given->is_null()) {
+    Result<std::vector<tree::GroupEntry>> read = GroupsArgument(*given);
+    if (!read.ok()) return read.error();
+    groups = std::move(read).value();
+  } else {
+    Result<std::u16string_view> pattern = StringArgument(request, "readReplacement", u"pattern");
+    if (!pattern.ok()) {
+      return Error{"The core function “readReplacement” needs “groups” or “pattern”."};
+    }
+    Result<std::u16string_view> flags = FlagsArgument(request, "readReplacement");
+    if (!flags.ok()) return flags.error();
+    groups = tree::ParsePattern(flavor.value(), pattern.value(), flags.value()).groups;
+  }
+  return replacement::TokensToJson(replacement::ReadReplacement(
+      template_text.value(), groups, escapes != nullptr && escapes->is_bool() && escapes->as_bool(),
+      flavor.value()));
+}
+
 struct Function {
   std::string_view name;
   Result<Value> (*call)(const Value& request);
@@ -234,6 +282,7 @@ constexpr Function kFunctions[] = {
     {"parsesCleanly", ParsesCleanlyFn},
     {"leadingModes", LeadingModesFn},
     {"patternSummary", PatternSummaryFn},
+    {"readReplacement", ReadReplacementFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

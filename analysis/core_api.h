@@ -21,6 +21,11 @@
 //   parsesCleanly {flavor, pattern, flags?}     → boolean
 //   leadingModes {flavor, pattern, flags?}      → {"letters", "source"}: the
 //       mode switches written at the very start of the pattern
+//   readReplacement {flavor, template, escapes?, groups? | pattern, flags?}
+//       → [token…], the template read as the flavor reads it
+//       (analysis/replacement/replacement_token.h), checked against `groups`
+//       ([{number, name?}], as patternSummary gives them) or, without them,
+//       against the groups of `pattern` read as `flavor`
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_

@@ -58,6 +58,12 @@ TEST(CallCore, RefusesBadRequestsWithAMessage) {
        "The core function “replacementEscapes” needs “text” as a string."},
       {u"{\"fn\": \"webEngineName\"}",
        "The core function “webEngineName” needs “userAgent” as a string."},
+      {uR"({"fn":"readReplacement","flavor":"go","template":"$1"})",
+       "The core function “readReplacement” needs “groups” or “pattern”."},
+      {uR"({"fn":"readReplacement","flavor":"go","template":"$1","groups":[{"name":"x"}]})",
+       "The core function “readReplacement” needs “groups” as a list of {number, name?}."},
+      {uR"J({"fn":"readReplacement","flavor":"go","pattern":"(a)"})J",
+       "The core function “readReplacement” needs “template” as a string."},
   };
   for (const auto& c : kCases) EXPECT_EQ(CallError(c.request), c.error) << Utf16ToUtf8(c.request);
 }
@@ -133,6 +139,15 @@ TEST(CallCore, AnswersEachFunction) {
        uR"J({"groups":[{"number":1,"name":"y"},{"number":2}],"leadingModes":{"letters":"im","source":"(?i)(?m)"}})J"},
       {uR"J({"fn":"patternSummary","flavor":"javascript","pattern":"a(?i)b","flags":"g"})J",
        uR"J({"groups":[],"leadingModes":{"letters":"","source":""}})J"},
+      // Groups from the pattern, read as the flavor reads it…
+      {uR"J({"fn":"readReplacement","flavor":"javascript","template":"$1$<y>$2","pattern":"(?<y>a)"})J",
+       uR"J([{"kind":"group","start":0,"end":2,"group":{"number":1,"name":"y"}},)J"
+       uR"J({"kind":"group","start":2,"end":6,"group":{"number":1,"name":"y"},"byName":true},)J"
+       uR"J({"kind":"literal-ref","start":6,"end":8,"value":"$2","reason":"no-group"}])J"},
+      // … or as the page already holds them; the escapes switch reaches the reader.
+      {uR"J({"fn":"readReplacement","flavor":"pcre2","template":"\\n$2","escapes":true,"groups":[{"number":2}]})J",
+       uR"J([{"kind":"escape","start":0,"end":2,"value":"\n","name":"line feed"},)J"
+       uR"J({"kind":"group","start":2,"end":4,"group":{"number":2}}])J"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(json::Serialize(CallOk(c.request)), c.value) << Utf16ToUtf8(c.request);

@@ -2,6 +2,7 @@
 // mode switches it opens with. Every rule lives in the core; this module only
 // names the calls and their shapes.
 import type { Core } from "../core/core";
+import { type ReplacementGroups, type ReplacementToken, readReplacement } from "./replacement";
 
 export interface PatternNode {
   type: string;
@@ -43,5 +44,10 @@ export class PatternAnalysis {
 
   parsesCleanly(flavor: string, pattern: string, flags: string): boolean {
     return this.core.value<boolean>("parsesCleanly", { flavor, pattern, flags });
+  }
+
+  /** The replacement's tokens as `flavor` reads it, its references checked against the pattern's groups. */
+  replacement(flavor: string, template: string, escapes: boolean, from: ReplacementGroups): ReplacementToken[] {
+    return readReplacement(this.core, flavor, template, escapes, from);
   }
 }

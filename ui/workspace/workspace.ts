@@ -5,6 +5,7 @@
 import type { ViewUpdate } from "@codemirror/view";
 import { EditorView } from "@codemirror/view";
 import type { GroupEntry, LeadingModes, PatternAnalysis } from "../analysis/pattern";
+import type { ReplacementToken } from "../analysis/replacement";
 import type { Catalogue, FlavorId } from "../catalogue";
 import { type PatternMark, type PomskyCompiler, type PomskyStep, pomskyStep } from "../run/pomsky";
 import type { RunResult, RunSuccess } from "../run/protocol";
@@ -98,6 +99,8 @@ export class Workspace {
   /** The pattern's groups as the current flavor reads it; they name the matches' groups. */
   private patternGroups: GroupEntry[] = [];
   private leading: LeadingModes = { letters: "", source: "" };
+  /** The replacement as the current flavor reads it, against the current pattern's groups. */
+  private replacementRead: ReplacementToken[] = [];
   private patternMarks: readonly PatternMark[] = [];
 
   readonly pattern: EditorView;
@@ -242,6 +245,11 @@ export class Workspace {
   /** The groups of the pattern as its flavor reads it. */
   get groups(): readonly GroupEntry[] {
     return this.patternGroups;
+  }
+
+  /** The replacement's tokens, kept current with the replacement, pattern, flavor and escapes switch. */
+  get replacementTokens(): readonly ReplacementToken[] {
+    return this.replacementRead;
   }
 
   toggleFlag(letter: string): void {
@@ -448,10 +456,35 @@ export class Workspace {
       this.patternGroups = summary.groups;
       this.leading = summary.leadingModes;
     }
+    this.readReplacementTokens();
     this.showFlags();
     patternFlags.textContent = flags;
     patternFlags.title = flags ? "The flags, set with the buttons above" : "";
     patternField.classList.toggle("no-slashes", this.flavor !== "javascript" && this.flavor !== "pcre2");
+  }
+
+  /**
+   * Reads the replacement against the pattern's groups. A Pomsky pattern's
+   * groups are those of the regex it compiles to, once the compiler answered.
+   */
+  private readReplacementTokens(): void {
+    const { catalogue, analysis } = this.deps;
+    const template = this.replacement.state.doc.toString();
+    const runFlavor = catalogue.runFlavor(this.flavor);
+    const escapes = this.replacementEscapes && escapesSwitchState(runFlavor).enabled;
+    if (template === "") {
+      this.replacementRead = [];
+    } else if (catalogue.isPomskyFlavor(this.flavor)) {
+      const step = this.pomskyStep();
+      this.replacementRead = analysis.replacement(
+        runFlavor,
+        template,
+        escapes,
+        step?.kind === "run" ? { pattern: step.run.source, flags: step.run.flags } : { groups: [] },
+      );
+    } else {
+      this.replacementRead = analysis.replacement(this.flavor, template, escapes, { groups: this.patternGroups });
+    }
   }
 
   private showFlavor(): void {
@@ -494,6 +527,7 @@ export class Workspace {
     elements.replaceToggle.addEventListener("click", () => this.setReplaceMode(true));
     elements.escapes.addEventListener("click", () => {
       this.replacementEscapes = !this.replacementEscapes;
+      this.readReplacementTokens();
       this.showMode();
       this.scheduleRun();
     });
