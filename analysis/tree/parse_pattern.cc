@@ -1,6 +1,10 @@
 #include "analysis/tree/parse_pattern.h"
 
+#include "analysis/readers/cpp_ecmascript.h"
 #include "analysis/readers/family_reader.h"
+#include "analysis/readers/posix_reader.h"
+#include "analysis/readers/std_regex_reader.h"
+#include "analysis/readers/vbscript_reader.h"
 #include "base/utf16.h"
 
 namespace qx::tree {
@@ -37,10 +41,21 @@ ParsedPattern ParsePattern(Flavor flavor, std::u16string_view source, std::u16st
   if (readers::IsFamilyFlavor(run)) {
     return readers::ReadFamily(source, readers::FamilyOptionsFor(run, flags));
   }
-  // std::regex (its ECMAScript grammar too, which is the family reader plus
-  // std::regex's refusals), POSIX, Lua, Vim, Emacs* and VBScript* get readers
-  // of their own later. Until then their patterns are read as plain text: an
-  // honest tree that claims no structure and marks nothing as wrong.
+  switch (run) {
+    case Flavor::kPosixEre: return readers::ReadPosix(source, /*bre=*/false);
+    case Flavor::kPosixBre: return readers::ReadPosix(source, /*bre=*/true);
+    case Flavor::kCppEcmascript: return readers::ReadCppEcmascript(source, flags);
+    case Flavor::kCppBasic: return readers::ReadStdRegex(source, readers::StdGrammar::kBasic);
+    case Flavor::kCppExtended: return readers::ReadStdRegex(source, readers::StdGrammar::kExtended);
+    case Flavor::kCppAwk: return readers::ReadStdRegex(source, readers::StdGrammar::kAwk);
+    case Flavor::kCppGrep: return readers::ReadStdRegex(source, readers::StdGrammar::kGrep);
+    case Flavor::kCppEgrep: return readers::ReadStdRegex(source, readers::StdGrammar::kEgrep);
+    case Flavor::kVbscript: return readers::ReadVbscript(source);
+    default: break;
+  }
+  // Lua, Vim and Emacs* get readers of their own later. Until then their
+  // patterns are read as plain text: an honest tree that claims no structure
+  // and marks nothing as wrong.
   return PlainText(source);
 }
 
