@@ -1,46 +1,20 @@
 #include "analysis/tree/parse_pattern.h"
 
 #include "analysis/readers/cpp_ecmascript.h"
+#include "analysis/readers/emacs_reader.h"
 #include "analysis/readers/family_reader.h"
+#include "analysis/readers/lua_reader.h"
 #include "analysis/readers/posix_reader.h"
 #include "analysis/readers/std_regex_reader.h"
 #include "analysis/readers/vbscript_reader.h"
-#include "base/utf16.h"
+#include "analysis/readers/vim_reader.h"
 
 namespace qx::tree {
-namespace {
 
 using catalogue::Flavor;
 
-// The tree of a flavor whose reader isn't written yet: the pattern as plain
-// characters, one per code point, folded as any reader folds them. It claims
-// nothing about the pattern's structure, and holds no error either.
-ParsedPattern PlainText(std::u16string_view source) {
-  ParsedPattern parsed;
-  parsed.root = PatternNode(NodeType::kSequence, 0, static_cast<std::uint32_t>(source.size()));
-  std::size_t i = 0;
-  while (i < source.size()) {
-    std::size_t units = 1;
-    char32_t c = source[i];
-    if (IsHighSurrogate(c) && i + 1 < source.size() && IsLowSurrogate(source[i + 1])) {
-      c = 0x10000 + ((c - 0xD800) << 10) + (source[i + 1] - 0xDC00);
-      units = 2;
-    }
-    parsed.root.children.push_back(MakeChar(static_cast<std::uint32_t>(i),
-                                            static_cast<std::uint32_t>(i + units), c));
-    i += units;
-  }
-  FoldLiterals(parsed.root.children);
-  return parsed;
-}
-
-}  // namespace
-
 ParsedPattern ParsePattern(Flavor flavor, std::u16string_view source, std::u16string_view flags) {
   const Flavor run = catalogue::RunFlavor(flavor);
-  if (readers::IsFamilyFlavor(run)) {
-    return readers::ReadFamily(source, readers::FamilyOptionsFor(run, flags));
-  }
   switch (run) {
     case Flavor::kPosixEre: return readers::ReadPosix(source, /*bre=*/false);
     case Flavor::kPosixBre: return readers::ReadPosix(source, /*bre=*/true);
@@ -51,12 +25,14 @@ ParsedPattern ParsePattern(Flavor flavor, std::u16string_view source, std::u16st
     case Flavor::kCppGrep: return readers::ReadStdRegex(source, readers::StdGrammar::kGrep);
     case Flavor::kCppEgrep: return readers::ReadStdRegex(source, readers::StdGrammar::kEgrep);
     case Flavor::kVbscript: return readers::ReadVbscript(source);
+    case Flavor::kLua: return readers::LuaReader(source).Read();
+    case Flavor::kVim: return readers::VimReader(source).Read();
+    case Flavor::kEmacs: return readers::EmacsReader(source).Read();
     default: break;
   }
-  // Lua, Vim and Emacs* get readers of their own later. Until then their
-  // patterns are read as plain text: an honest tree that claims no structure
-  // and marks nothing as wrong.
-  return PlainText(source);
+  // What is left is the Perl-like family: RunFlavor has turned a Pomsky
+  // flavor into its target.
+  return readers::ReadFamily(source, readers::FamilyOptionsFor(run, flags));
 }
 
 bool ParsesCleanly(Flavor flavor, std::u16string_view source, std::u16string_view flags) {

@@ -134,7 +134,9 @@ TEST(ParsesCleanly, RefusesErrorsAnywhereTheWalkOrAClassReaches) {
       {Flavor::kGo, "", "(?=a)", false},
       {Flavor::kJavascript, "", "(?<=a)b", true},
       {Flavor::kPcre2, "", "\\", false},
-      {Flavor::kLua, "", "(%", true},  // read as plain text until Lua's reader exists
+      {Flavor::kLua, "", "(%", false},
+      {Flavor::kEmacs, "", "\\(a", false},                  // unterminated group
+      {Flavor::kVim, "", "\\v(a)", true},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(ParsesCleanly(c.flavor, Utf8ToUtf16(c.pattern), Utf8ToUtf16(c.flags)), c.clean)
@@ -155,12 +157,12 @@ TEST(NodePathAt, DescendsThroughTheFirstChildHoldingTheOffset) {
   EXPECT_EQ(NodePathAt(parsed.root, 1).size(), 2u);
 }
 
-TEST(ParsePattern, FlavorsWithoutAReaderYetGiveOnlyPlainText) {
+TEST(ParsePattern, ChoosesTheReaderByRunFlavor) {
   constexpr TreeCase kCases[] = {
-      {Flavor::kLua, "", "(%a+)", "lit{(%a+)}"},
-      {Flavor::kVim, "", "\\(a\\)", "lit{\\(a\\)}"},
+      {Flavor::kLua, "", "(%a+)", "capture#1{seq{rep{1,inf sh{a}}}}"},
+      {Flavor::kVim, "", "\\(a\\)", "capture#1{seq{char{a}}}"},
+      {Flavor::kEmacs, "", "\\(a\\)", "capture#1{seq{char{a}}}"},
       {Flavor::kPosixBre, "", "a", "char{a}"},
-      {Flavor::kCppEcmascript, "", "a|b", "lit{a|b}"},
       // Pomsky flavors are read as the regex of their target.
       {Flavor::kPomskyPcre2, "", "(?|(a))", "branchReset{seq{capture#1{seq{char{a}}}}}"},
       {Flavor::kPomskyJavascript, "u", "\\p{L}", "prop{L}"},

@@ -71,6 +71,7 @@ void Dump(const PatternNode& root, bool spans, bool top, std::string& out) {
         if (n.name) open += "<" + Utf8(*n.name) + ">";
         if (n.arg) open += "-" + Utf8(*n.arg);
         if (n.group_kind == GroupKind::kModifiers) open += "(" + Utf8(n.text) + ")";
+        if (n.limit) open += "/" + std::to_string(*n.limit);
         if (n.condition) {
           const GroupCondition& c = *n.condition;
           open += "[" + Utf8(ConditionKindName(c.kind));
@@ -104,18 +105,19 @@ void Dump(const PatternNode& root, bool spans, bool top, std::string& out) {
         open = "equiv{" + Utf8(n.text);
         break;
       case NodeType::kDot:
-        open = "dot";
+        open = n.newline ? "dot_" : "dot";
         close = "";
         break;
       case NodeType::kShorthand:
-        open = "sh{" + Utf8(n.text) + (n.arg ? Utf8(*n.arg) : "");
+        open = std::string("sh{") + (n.newline ? "_" : "") + Utf8(n.text) + (n.arg ? Utf8(*n.arg) : "");
         break;
       case NodeType::kProperty:
         open = std::string("prop{") + (n.negated ? "^" : "") + Utf8(n.text) +
                (n.literal ? ",literal" : "");
         break;
       case NodeType::kClass:
-        open = std::string("cls") + (n.negated ? "^" : "") + (n.unterminated ? "!" : "") + "{";
+        open = std::string("cls") + (n.newline ? "_" : "") + (n.negated ? "^" : "") +
+               (n.unterminated ? "!" : "") + "{";
         break;
       case NodeType::kRange:
         open = "range{" + CharText(n.children[0].text) + "-" + CharText(n.children[1].text);
@@ -137,7 +139,14 @@ void Dump(const PatternNode& root, bool spans, bool top, std::string& out) {
         open += n.name ? "<" + Utf8(*n.name) + ">" : std::to_string(n.number.value_or(0));
         break;
       case NodeType::kPosition:
-        open = "pos{" + Utf8(PositionKindName(n.position_kind));
+        open = "pos{" + Utf8(PositionKindName(n.position_kind)) + Utf8(n.compare);
+        if (n.position_kind == PositionKind::kMark) {
+          open += "'" + Utf8(n.text);
+        } else if (n.cursor) {
+          open += ".";
+        } else if (n.number) {
+          open += std::to_string(*n.number);
+        }
         break;
       case NodeType::kFlags:
         open = "flags{" + Utf8(n.text);

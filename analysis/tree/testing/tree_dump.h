@@ -4,19 +4,22 @@
 //   sequence       the items, space-separated (at the root without braces),
 //                  else seq{…}
 //   alternation    alt{a|b}
-//   group          kind[#n][<name>][(modifiers)][[condition]][!]{body};
+//   group          kind[#n][<name>][(modifiers)][/limit][[condition]][!]{body};
 //                  ! marks an unterminated group
 //   quantified     rep{min,max|inf[?|+] target}
 //   char           char{x}, char{U+0009~tab character} (~ precedes the note;
 //                  code points outside printable ASCII as U+HHHH)
-//   literal        lit{abc}          dot  dot
-//   shorthand      sh{d}             property  prop{[^]body[,literal]}
-//   class          cls[^][!]{items}  range  range{a-z}
+//   literal        lit{abc}          dot  dot (dot_ also matching a line break)
+//   shorthand      sh{[_]d[arg]}     property  prop{[^]body[,literal]}
+//   class          cls[_][^][!]{items}  range  range{a-z}
+//                  (_ marks Vim's \_s, \_[…]: a line break too)
 //   posix          posix{[^]alpha}   setop  op{&&}
 //   anchor         anchor{kind[:bound]}
 //   backref        backref{1} or backref{<name>}; recursion likewise recurse{…}
 //   flags          flags{i}          comment  comment{text}
 //   verb           verb{NAME[:arg]}  callout  callout{arg}
+//   position       pos{kind[<|>][value|.|'mark]}  balanced  balanced{()}
+//   optionalSequence optseq{items}   and  and{a&b}    frontier  frontier{cls{…}}
 //   error          err{message}
 //
 // With spans, every node is followed by @start-end.
