@@ -1,6 +1,11 @@
 // .NET's substitutions (Regex.Replace): `$$`, `$&`, `` $` ``, `$'`, `$+`,
 // `$_`, `${name}`, `${N}` and `$N`. A `$` that starts no substitution is
-// literal.
+// literal, and so is a reference to a group that does not exist: .NET
+// inserts it as written.
+//
+// `$N` takes every digit: .NET (outside RegexOptions.ECMAScript) reads `$12`
+// as group 12 or, without one, as the text "$12"; it does not fall back to
+// group 1 and the text "2".
 
 #include "analysis/replacement/reader_support.h"
 
@@ -64,25 +69,13 @@ std::vector<ReplacementToken> ReadDotnet(std::u16string_view t, const Groups& gr
     if (IsDigit(d)) {
       std::size_t end = i + 1;
       while (end < t.size() && IsDigit(t[end])) ++end;
-      // The longest leading run of the digits that names a group.
-      std::size_t kept = end;
-      const tree::GroupEntry* group = nullptr;
-      bool whole_match = false;
-      for (; kept > i + 1; --kept) {
-        const std::int64_t number = DecimalValue(t.substr(i + 1, kept - i - 1));
-        if (number == 0) {
-          whole_match = true;
-          break;
-        }
-        if ((group = GroupByNumber(groups, number)) != nullptr) break;
-      }
-      if (kept == i + 1) kept = i + 2;
-      if (whole_match) {
-        out.Add(TokenKind::kMatch, i, kept);
+      const std::int64_t number = DecimalValue(t.substr(i + 1, end - i - 1));
+      if (number == 0) {
+        out.Add(TokenKind::kMatch, i, end);
       } else {
-        out.GroupOrMissing(i, kept, group, false, t.substr(i, kept - i));
+        out.GroupOrMissing(i, end, GroupByNumber(groups, number), false, t.substr(i, end - i));
       }
-      i = kept;
+      i = end;
       continue;
     }
     out.Plain(i, i + 1);

@@ -3,10 +3,9 @@
 //
 // GetSubstitution takes `$nn` only when nn names a group, else `$n`, and
 // inserts anything else literally. libc++'s match_results::format reads the
-// same forms differently: it always takes a second digit, `$0` is the whole
-// match, a number beyond the groups inserts nothing, and a `$` before any
-// other character is dropped. Both insert `$<` literally when the pattern has
-// no named groups (std::regex has none at all).
+// digits differently: it always takes a second digit, `$0` is the whole
+// match, and a number beyond the groups inserts nothing. Both insert `$<`
+// literally when the pattern has no named groups (std::regex has none).
 //
 // With the escapes switch on, an escape stands for its character and is never
 // part of a `$` reference, as the javascript run expands it.
@@ -125,12 +124,6 @@ std::vector<ReplacementToken> ReadJavaScript(std::u16string_view t, const Groups
         out.Plain(i, i + 1);
         ++i;
       }
-      continue;
-    }
-    if (std_regex) {
-      // libc++ drops the `$` and inserts the character after it.
-      out.AppendText(i, i + 2, t.substr(i + 1, 1));
-      i += 2;
       continue;
     }
     out.Plain(i, i + 1);

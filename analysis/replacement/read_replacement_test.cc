@@ -69,7 +69,7 @@ TEST(ReadReplacement, JavaScript) {
       // libc++'s format: always two digits, `$0` the match, `$` before anything else dropped.
       {Flavor::kCppEcmascript, Numbered(1), false, "$10", "missing:10"},
       {Flavor::kCppEcmascript, Numbered(1), false, "$0$1", "match group:1"},
-      {Flavor::kCppExtended, Numbered(0), false, "$x$<a>", "text\"x<a>\""},
+      {Flavor::kCppExtended, Numbered(0), false, "$x$<a>", "text\"$x$<a>\""},
       {Flavor::kPomskyJavascript, Numbered(2), false, "$2", "group:2"},
       {Flavor::kJavascript, Numbered(0), false, "", ""},
   });
@@ -219,8 +219,9 @@ TEST(ReadReplacement, Ruby) {
 
 TEST(ReadReplacement, DotnetVbscriptJava) {
   Check({
-      {Flavor::kDotnet, Numbered(1), false, "$12", "group:1 text\"2\""},
-      {Flavor::kDotnet, Numbered(0), false, "$12", "missing:$1 text\"2\""},
+      // Every digit counts: .NET inserts "$12" as written when there is no group 12.
+      {Flavor::kDotnet, Numbered(1), false, "$12", "missing:$12"},
+      {Flavor::kDotnet, Numbered(0), false, "$1x", "missing:$1 text\"x\""},
       {Flavor::kDotnet, Numbered(12), false, "$12", "group:12"},
       {Flavor::kDotnet, Named({{1, u"y"}}), false, "${y}${0}${z}${00}", "group:<y> match missing:${z} match"},
       {Flavor::kDotnet, Numbered(0), false, "$$$&$`$'$+$_$x${", "dollar match before after last input text\"$x${\""},
@@ -247,7 +248,7 @@ TEST(ReadReplacement, FlavorsDifferOnTheSameText) {
       {Flavor::kJavascript, one, false, "$10", "group:1 text\"0\""},
       {Flavor::kPcre2, one, false, "$10", "unknown:10"},
       {Flavor::kGo, one, false, "$10", "missing:10"},
-      {Flavor::kDotnet, one, false, "$10", "group:1 text\"0\""},
+      {Flavor::kDotnet, one, false, "$10", "missing:$10"},
       {Flavor::kJava, one, false, "$10", "group:1 text\"0\""},
       {Flavor::kPerl, one, false, "$10", "missing:10"},
       {Flavor::kCppEcmascript, one, false, "$10", "missing:10"},
