@@ -9,7 +9,8 @@
 #   "F" text limit:i64 has_template:u8 template budget:u64
 # Answers:
 #   compile: 0, group count | 1, Perl's message (the worker cleans it)
-#   find:    0, matches, ints per match, code-point offsets (-1 unset),
+#   find:    0, matches, ints per match, byte offsets in the UTF-8 text
+#            (-1 unset),
 #            [one expansion per match] | 1 (past the budget) | 2, message
 #
 # Safety: patterns and templates may come from a share link or a project
@@ -27,7 +28,20 @@ use utf8; # the messages below hold ’ “ ” …
 use warnings;
 no warnings; # the user's pattern may warn; warnings would only reach stderr
 
-our ($pattern, $flags, $text, $compiled, $group_count) = ('', '', '', undef, 0);
+our ($pattern, $flags, $text, $text_bytes, $compiled, $group_count) = ('', '', '', '', undef, 0);
+
+# Quilvex::Offsets::last_match, from the extension beside this file: the
+# byte offsets of the last match (Perl's @- and @+ would cost a count from
+# the start of the text at every match).
+{
+  require DynaLoader;
+  my $folder = __FILE__ =~ s{[^/]*\z}{}r;
+  my $library = DynaLoader::dl_load_file("${folder}quilvex_offsets.so", 0)
+    or die 'Couldn’t load quilvex_offsets.so: ' . DynaLoader::dl_error() . "\n";
+  my $boot = DynaLoader::dl_find_symbol($library, 'boot_Quilvex__Offsets')
+    or die 'quilvex_offsets.so has no boot_Quilvex__Offsets' . "\n";
+  DynaLoader::dl_install_xsub('Quilvex::Offsets::bootstrap', $boot)->('Quilvex::Offsets');
+}
 
 binmode STDIN;
 binmode STDOUT;
@@ -157,7 +171,13 @@ my %case_op = (
 # \l applies to the first character of what follows, after the \L or \U
 # around it (so "\u\L$1" and "\L\u$1" both capitalise a lower-cased group).
 sub expand {
-  my ($tokens) = @_;
+  my ($tokens, $offsets) = @_;
+  my $piece = sub {
+    my ($from, $to) = @_;
+    my $s = substr($text_bytes, $from, $to - $from);
+    utf8::decode($s);
+    return $s;
+  };
   # Each frame: its op and its pieces, [text, the \u or \l that marks its start].
   my @frames = (['', []]);
   my $pending = '';
@@ -176,11 +196,12 @@ sub expand {
     if ($kind eq 'text') { $add->($token->[1]) }
     elsif ($kind eq 'group') {
       my $g = $token->[1];
-      $add->($g <= $#+ && defined $-[$g] ? substr($text, $-[$g], $+[$g] - $-[$g]) : '');
+      my ($from, $to) = $g <= $group_count ? @$offsets[2 * $g, 2 * $g + 1] : (-1, -1);
+      $add->($from >= 0 ? $piece->($from, $to) : '');
     }
     elsif ($kind eq 'name') { $add->($+{$token->[1]}) }
-    elsif ($kind eq 'pre') { $add->(substr($text, 0, $-[0])) }
-    elsif ($kind eq 'post') { $add->(substr($text, $+[0])) }
+    elsif ($kind eq 'pre') { $add->($piece->(0, $offsets->[0])) }
+    elsif ($kind eq 'post') { $add->($piece->($offsets->[1], length $text_bytes)) }
     else {
       my $c = $token->[1];
       if ($c eq 'u' || $c eq 'l') { $pending = $c }
@@ -215,14 +236,17 @@ sub find {
   my $count = 0;
   my $length = length $text;
   my $record = sub {
-    for my $g (0 .. $group_count) {
-      if ($g <= $#+ && defined $-[$g]) { push @spans, $-[$g], $+[$g] }
-      else { push @spans, -1, -1 }
-    }
+    my @offsets = Quilvex::Offsets::last_match();
+    # The compiled pattern's own groups, whatever the match reports past them.
+    push @offsets, -1 while @offsets < 2 * ($group_count + 1);
+    $#offsets = 2 * $group_count + 1;
+    push @spans, @offsets;
     $count++;
     if ($tokens) {
-      my $expansion = expand($tokens);
-      $length += length($expansion) - ($+[0] - $-[0]);
+      my $expansion = expand($tokens, \@offsets);
+      my $matched = substr($text_bytes, $offsets[0], $offsets[1] - $offsets[0]);
+      utf8::decode($matched);
+      $length += length($expansion) - length($matched);
       die "too long\n" if $length > $budget;
       push @expansions, $expansion;
     }
@@ -257,6 +281,8 @@ sub answer {
   }
   if ($op eq 'F') {
     $text = take_string(\$request, \$at);
+    $text_bytes = $text;
+    utf8::encode($text_bytes);
     my $limit = unpack('q<', take(\$request, \$at, 8));
     my $has = unpack('C', take(\$request, \$at, 1));
     my $template = take_string(\$request, \$at);

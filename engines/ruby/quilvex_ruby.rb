@@ -10,7 +10,8 @@
 # Answers:
 #   compile: 0, group count, name count, per name (name, count, numbers)
 #            | 1, Ruby's message without the pattern Ruby appends to it
-#   find:    0, matches, ints per match, character offsets (-1 unset),
+#   find:    0, matches, ints per match, byte offsets in the UTF-8 text
+#            (-1 unset),
 #            [one expansion per match] | 1 (past the budget) | 2, message
 #
 # Matches are those of String#scan (String#match for the first one only), and
@@ -20,6 +21,11 @@
 # grow without bound; the differential test holds this to gsub itself.
 
 $VERBOSE = nil # Onigmo's warnings about the user's pattern would only reach stderr.
+
+# QuilvexOffsets.of(match), from the extension beside this file: a match's
+# byte offsets (MatchData#begin would count characters from the start of the
+# text at every match).
+require File.join(__dir__, "quilvex_offsets")
 
 class QuilvexRuby
   def initialize(input, output)
@@ -102,18 +108,13 @@ class QuilvexRuby
     count = 0
     length = text.length
     record = lambda do |m|
-      (0..@group_count).each do |g|
-        b = m.begin(g)
-        if b.nil?
-          spans << -1 << -1
-        else
-          spans << b << m.end(g)
-        end
-      end
+      offsets = QuilvexOffsets.of(m)
+      offsets.fill(-1, offsets.size...width)
+      spans.concat(offsets.first(width))
       count += 1
       if has_template
         expansion = expand(template, m)
-        length += expansion.length - (m.end(0) - m.begin(0))
+        length += expansion.length - m[0].length
         throw :too_long if length > budget
         expansions << expansion
       end

@@ -14,6 +14,9 @@
 //   qvx parse --flavor F [--flags L] PATTERN
 //       Asks the core for the pattern's syntax tree and prints it as JSON;
 //       exit status 1 with the core's message when it refuses.
+//   qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE
+//       Reads TEMPLATE as the flavor's replacement, its references checked
+//       against the groups of P, and prints the tokens as a JSON list.
 //
 // Arguments and files are UTF-8; an ill-formed sequence reads as U+FFFD.
 
@@ -41,7 +44,8 @@ namespace {
 
 constexpr char kUsage[] =
     "usage: qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]... PATTERN [FILE]\n"
-    "       qvx parse --flavor F [--flags L] PATTERN\n";
+    "       qvx parse --flavor F [--flags L] PATTERN\n"
+    "       qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE\n";
 
 constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
@@ -56,6 +60,7 @@ struct Arguments {
   std::optional<std::string> flavor;
   std::string flags;
   std::optional<std::string> replacement;
+  std::optional<std::string> pattern;
   bool escapes = false;
   std::vector<std::string> tests;
   std::vector<std::string> positional;
@@ -65,6 +70,7 @@ struct Arguments {
 std::optional<std::string> ReadArguments(const std::string& command, int argc, char** argv,
                                          Arguments& out) {
   const bool run = command == "run";
+  const bool replacement = command == "replacement";
   for (int i = 2; i < argc; ++i) {
     std::string arg = argv[i];
     if (arg == "--") {
@@ -80,12 +86,13 @@ std::optional<std::string> ReadArguments(const std::string& command, int argc, c
       value = arg.substr(eq + 1);
       arg.resize(eq);
     }
-    if (arg == "--escapes" && run && !value) {
+    if (arg == "--escapes" && (run || replacement) && !value) {
       out.escapes = true;
       continue;
     }
     const bool takes_value = arg == "--flavor" || arg == "--flags" ||
-                             (run && (arg == "--replace" || arg == "--test"));
+                             (run && (arg == "--replace" || arg == "--test")) ||
+                             (replacement && arg == "--pattern");
     if (!takes_value) return "unknown option " + arg + " for qvx " + command;
     if (!value) {
       if (i + 1 >= argc) return arg + " needs a value";
@@ -94,9 +101,11 @@ std::optional<std::string> ReadArguments(const std::string& command, int argc, c
     if (arg == "--flavor") out.flavor = *value;
     else if (arg == "--flags") out.flags = *value;
     else if (arg == "--replace") out.replacement = *value;
+    else if (arg == "--pattern") out.pattern = *value;
     else out.tests.push_back(*value);
   }
   if (!out.flavor) return "--flavor is required";
+  if (replacement && !out.pattern) return "--pattern is required";
   return std::nullopt;
 }
 
@@ -230,19 +239,8 @@ int Run(const Arguments& args) {
   return answer.find("\"ok\":true") != std::string::npos ? 0 : kRunFailed;
 }
 
-int Parse(const Arguments& args) {
-  if (!FlavorOrNull(*args.flavor)) {
-    return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
-  }
-  if (args.positional.size() != 1) {
-    return Fail(kUsageError, std::string("qvx parse takes one pattern\n") + kUsage);
-  }
-  qx::json::Value call(qx::json::Object{
-      {u"fn", qx::json::Value(u"parsePattern")},
-      {u"flavor", qx::json::Value(qx::Utf8ToUtf16(*args.flavor))},
-      {u"flags", qx::json::Value(qx::Utf8ToUtf16(args.flags))},
-      {u"pattern", qx::json::Value(qx::Utf8ToUtf16(args.positional[0]))},
-  });
+// Asks the core `call` and prints the value it answers.
+int PrintCoreAnswer(const qx::json::Value& call) {
   const std::u16string answer_text = qx::CallCore(qx::json::Serialize(call));
   qx::Result<qx::json::Value> answer = qx::json::Parse(answer_text);
   if (!answer.ok()) return Fail(kRunFailed, "the core gave an answer that isn’t JSON");
@@ -260,6 +258,38 @@ int Parse(const Arguments& args) {
   return 0;
 }
 
+int Parse(const Arguments& args) {
+  if (!FlavorOrNull(*args.flavor)) {
+    return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
+  }
+  if (args.positional.size() != 1) {
+    return Fail(kUsageError, std::string("qvx parse takes one pattern\n") + kUsage);
+  }
+  return PrintCoreAnswer(qx::json::Value(qx::json::Object{
+      {u"fn", qx::json::Value(u"parsePattern")},
+      {u"flavor", qx::json::Value(qx::Utf8ToUtf16(*args.flavor))},
+      {u"flags", qx::json::Value(qx::Utf8ToUtf16(args.flags))},
+      {u"pattern", qx::json::Value(qx::Utf8ToUtf16(args.positional[0]))},
+  }));
+}
+
+int Replacement(const Arguments& args) {
+  if (!FlavorOrNull(*args.flavor)) {
+    return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
+  }
+  if (args.positional.size() != 1) {
+    return Fail(kUsageError, std::string("qvx replacement takes one template\n") + kUsage);
+  }
+  return PrintCoreAnswer(qx::json::Value(qx::json::Object{
+      {u"fn", qx::json::Value(u"readReplacement")},
+      {u"flavor", qx::json::Value(qx::Utf8ToUtf16(*args.flavor))},
+      {u"flags", qx::json::Value(qx::Utf8ToUtf16(args.flags))},
+      {u"pattern", qx::json::Value(qx::Utf8ToUtf16(*args.pattern))},
+      {u"template", qx::json::Value(qx::Utf8ToUtf16(args.positional[0]))},
+      {u"escapes", qx::json::Value(args.escapes)},
+  }));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -272,12 +302,13 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (command != "run" && command != "parse") {
+  if (command != "run" && command != "parse" && command != "replacement") {
     return Fail(kUsageError, "unknown command “" + command + "”\n" + kUsage);
   }
   Arguments args;
   if (std::optional<std::string> mistake = ReadArguments(command, argc, argv, args)) {
     return Fail(kUsageError, *mistake + "\n" + kUsage);
   }
-  return command == "run" ? Run(args) : Parse(args);
+  if (command == "run") return Run(args);
+  return command == "parse" ? Parse(args) : Replacement(args);
 }

@@ -135,6 +135,8 @@ TEST(Qvx, UsageMistakesSaySoAndFail) {
       {{"run", "a"}, "--flavor is required"},
       {{"run", "--flavor", "pcre2", "--bogus", "a"}, "unknown option --bogus"},
       {{"explode"}, "unknown command"},
+      {{"replacement", "--flavor", "go", "$1"}, "--pattern is required"},
+      {{"replacement", "--flavor", "go", "--pattern", "(a)"}, "qvx replacement takes one template"},
   };
   for (const auto& c : kCases) {
     const Outcome run = Qvx(c.args);
@@ -142,6 +144,18 @@ TEST(Qvx, UsageMistakesSaySoAndFail) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+TEST(Qvx, PrintsTheTokensOfAReplacement) {
+  const Outcome plain = Qvx({"replacement", "--flavor", "pcre2", "--pattern", "(?<y>a)", "${1:+x:z}$y"});
+  EXPECT_EQ(plain.status, 0) << plain.err;
+  EXPECT_EQ(plain.out,
+            "[{\"kind\":\"invalid\",\"start\":0,\"end\":9,\"message\":\"“${1:+x:z}” isn’t a group reference\"},"
+            "{\"kind\":\"group\",\"start\":9,\"end\":11,\"group\":{\"number\":1,\"name\":\"y\"},\"byName\":true}]\n");
+  const Outcome extended =
+      Qvx({"replacement", "--flavor=pcre2", "--escapes", "--pattern", "(a)", "${1:+x:z}"});
+  EXPECT_EQ(extended.out,
+            "[{\"kind\":\"conditional\",\"start\":0,\"end\":9,\"group\":{\"number\":1},\"set\":\"x\",\"unset\":\"z\"}]\n");
 }
 
 TEST(Qvx, AFlavorWithoutAnEngineIsAnsweredByTheWorker) {

@@ -39,7 +39,7 @@ Result<FoundMatches> FindInInterpreter(PackageProcess& process, std::u16string_v
   const std::uint32_t width = answer.U32();
   if (answer.failed() || width != 2 * (groups + 1)) return bad_answer;
 
-  const CodePointOffsetMap map(text);
+  const Utf8OffsetMap map(text);
   FoundMatches found = ReadFoundMatches(answer, map, count, groups, names, replacement.has_value());
   if (answer.failed()) return bad_answer;
   return found;

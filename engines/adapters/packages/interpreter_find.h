@@ -1,6 +1,6 @@
 // The search exchange of the interpreter helpers (Ruby, Perl): one 'F' request
 // with the text, limit, replacement and the replaced-text limit; an answer of
-// matches in code points of the text, or a failure. One home, so the two
+// matches in byte offsets of the text's UTF-8, or a failure. One home, so the two
 // engines read the same answer the same way.
 #ifndef QX_ENGINES_ADAPTERS_PACKAGES_INTERPRETER_FIND_H_
 #define QX_ENGINES_ADAPTERS_PACKAGES_INTERPRETER_FIND_H_

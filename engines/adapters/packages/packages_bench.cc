@@ -1,8 +1,9 @@
-// What an engine package costs to start: for Python, Java and .NET, the time
-// from starting the runtime to its ready frame (the loading notice's span),
-// the first run after it, and a later run, each the median of several fresh
-// starts. Then one run over a 5,000,000-character text per engine. Prints
-// the times; asserts nothing.
+// What an engine in another runtime costs to start: for Python, Java, .NET,
+// Ruby and Perl, the time from starting the runtime to its ready frame (the
+// loading notice's span), the first run after it, and a later run, each the
+// median of several fresh starts. Then one run over a 5,000,000-character
+// non-ASCII text with many matches per engine. Prints the times; asserts
+// nothing.
 //
 //   packages_bench [--engines FOLDER] [--starts N]
 
@@ -19,6 +20,8 @@
 #include "engines/adapters/packages/java_adapter.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/adapters/packages/python_adapter.h"
+#include "engines/adapters/perl/perl_adapter.h"
+#include "engines/adapters/ruby/ruby_adapter.h"
 #include "engines/protocol/run_messages.h"
 
 namespace {
@@ -58,6 +61,16 @@ int main(int argc, char** argv) {
       {"Python", &qx::adapters::python::LoadPythonAdapter, u"(?P<w>\\w+)é|😀", u"[\\g<0>]"},
       {"Java", &qx::adapters::java::LoadJavaAdapter, u"(?<w>\\w+)é|😀", u"[$0]"},
       {".NET", &qx::adapters::dotnet::LoadDotnetAdapter, u"(?<w>\\w+)é|😀", u"[$0]"},
+      {"Ruby",
+       [](const std::string& folder) {
+         return qx::adapters::ruby::LoadRubyAdapter(qx::adapters::ruby::HelperCommand(folder));
+       },
+       u"(?<w>\\w+)é|😀", u"[\\0]"},
+      {"Perl",
+       [](const std::string& folder) {
+         return qx::adapters::perl::LoadPerlAdapter(qx::adapters::perl::HelperCommand(folder));
+       },
+       u"(?<w>\\w+)é|😀", u"[$&]"},
   };
   std::u16string big;
   while (big.size() < 5'000'000) big += u"alpha café 😀 naïve x1 12345 ";

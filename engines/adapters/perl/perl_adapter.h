@@ -3,8 +3,8 @@
 // (package Quilvex), which the worker starts on first use and keeps.
 //
 // The pattern is compiled as qr// with the flag letters among i, m, s, x, n;
-// matches are m//g's walk (one m// without g); offsets come back as code
-// points and leave as UTF-16 (CodePointOffsetMap). A replacement is read as
+// matches are m//g's walk (one m// without g); offsets come back as bytes of
+// the text's UTF-8 and leave as UTF-16 (Utf8OffsetMap). A replacement is read as
 // the double-quoted string of s/// — $1, ${1}, $+{name}, $&, $`, $', \1–\9,
 // \u, \l, \U…\E, \L…\E, \Q, \F and the character escapes — by the helper's
 // own reader, which runs no code: anything that would interpolate a variable

@@ -5,7 +5,7 @@
 // i, x and m are Onigmo's option bits (1, 2, 4). Matches are String#scan's
 // (String#match's without g), each match's replacement what String#gsub
 // makes of the template (\0, \&, \1–\9, \k<name>, \`, \', \\). Offsets come
-// back as characters and leave as UTF-16 (CodePointOffsetMap). A syntax
+// back as bytes of the text's UTF-8 and leave as UTF-16 (Utf8OffsetMap). A syntax
 // error reads "{message}: /{pattern}/{options}", options the letters m, i, x
 // present, in that order, as Ruby writes them. A helper that dies in a call
 // (Onigmo out of stack) is reported and replaced on the next call.

@@ -81,6 +81,8 @@ TEST_F(RubyTest, FindsByScansWalkWithUtf16Offsets) {
       {"empty matches", u"a*", u"g", u"bab", {{0, 0}, {1, 2}, {2, 2}, {3, 3}}},
       {"é is one unit, the emoji two", u".", u"g", u"é😀x", {{0, 1}, {1, 3}, {3, 4}}},
       {"offsets after non-ASCII text", u"x+", u"g", u"éé😀xx", {{4, 6}}},
+      // The helper reads U+FFFD where the text has a lone surrogate.
+      {"a lone surrogate is one unit", u"x|\uFFFD", u"g", u"\xD800x\xDC00😀x", {{0, 1}, {1, 2}, {2, 3}, {5, 6}}},
       {"an empty match never splits a pair", u"", u"g", u"😀", {{0, 0}, {2, 2}}},
       {"without g, the first match only", u"\\d", u"", u"a1b2", {{1, 2}}},
       {"i", u"É", u"gi", u"aé", {{1, 2}}},
