@@ -37,8 +37,6 @@ constexpr std::u16string_view kText = u"xabcy";
 struct FlavorTable {
   const char* flavor;
   const char* pattern;
-  // The groups, where the flavor has no pattern reader yet to list them.
-  std::optional<Groups> groups;
   bool escapes;
   std::vector<const char*> templates;
 };
@@ -219,48 +217,48 @@ struct Tally {
 
 const std::vector<FlavorTable>& Tables() {
   static const std::vector<FlavorTable> tables = {
-      {"pcre2", "(a)(?<n>b)(c)(z)?", std::nullopt, false,
+      {"pcre2", "(a)(?<n>b)(c)(z)?", false,
        {"[$1]", "[${2}]", "[$n]", "[${n}]", "[$3$2$1]", "[$0]", "[$10]", "[$5]", "[$$]", "[$", "[$-]",
         "[${1:+a:b}]", "[${x", "[\\n$1]", "[$&]", "[$`]", "[$']", "[$_]", "[$+]", "[$<n>]", "[$4]"}},
-      {"pcre2", "(a)(?<n>b)(c)(z)?", std::nullopt, true,
+      {"pcre2", "(a)(?<n>b)(c)(z)?", true,
        {"[${1:+yes:no}]", "[${4:+yes:no}]", "[${4:-none}]", "[${n:+N}]", "[${7:+a:b}]", "[\\u$1\\E]",
         "[\\U$1$2\\E$3]", "[\\Q$1\\E]", "[\\x41\\t]", "[\\101]", "[\\q]", "[\\$\\\\]", "[\\g<1>]", "[\\U$1\\E$2]"}},
-      {"go", "(a)(?P<n>b)(c)(z)?", std::nullopt, false,
+      {"go", "(a)(?P<n>b)(c)(z)?", false,
        {"[$1]", "[${1}x]", "[$1x]", "[$n]", "[${n}]", "[$0]", "[$$]", "[$5]", "[$ x]", "[${x]", "[$10]", "[$4]"}},
-      {"go", "(a)(?P<n>b)(c)", std::nullopt, true, {"[\\t$1\\x24]", "[\\u00e9$n]"}},
-      {"rust", "(a)(?P<n>b)(c)(z)?", std::nullopt, false,
+      {"go", "(a)(?P<n>b)(c)", true, {"[\\t$1\\x24]", "[\\u00e9$n]"}},
+      {"rust", "(a)(?P<n>b)(c)(z)?", false,
        {"[$1]", "[${1}x]", "[$1x]", "[$n]", "[${n}]", "[$0]", "[$$]", "[$5]", "[$ x]", "[$10]", "[$4]"}},
-      {"re2", "(a)(b)(c)(z)?", std::nullopt, false,
+      {"re2", "(a)(b)(c)(z)?", false,
        {"[\\1]", "[\\0]", "[\\\\]", "[\\3\\2\\1]", "[$1]", "[\\4]", "[\\5]", "[\\n]"}},
-      {"re2", "(a)(b)(c)", std::nullopt, true, {"[\\n\\1]", "[\\x41]", "[\\q]"}},
-      {"python", "(a)(?P<n>b)(c)(z)?", std::nullopt, false,
+      {"re2", "(a)(b)(c)", true, {"[\\n\\1]", "[\\x41]", "[\\q]"}},
+      {"python", "(a)(?P<n>b)(c)(z)?", false,
        {"[\\1]", "[\\g<1>]", "[\\g<n>]", "[\\g<0>]", "[\\10]", "[\\g<x>]", "[\\0]", "[\\101]", "[\\n]",
         "[\\q]", "[\\-]", "[\\4]", "[$1]", "[\\477]"}},
-      {"dotnet", "(a)(?<n>b)(c)(z)?", std::nullopt, false,
+      {"dotnet", "(a)(?<n>b)(c)(z)?", false,
        {"[$1]", "[$12]", "[${n}]", "[${4}]", "[$0]", "[$&]", "[$`]", "[$']", "[$+]", "[$_]", "[$$]",
         "[${x}]", "[$9]", "[$x]", "[${0}]", "[$3]"}},
-      {"dotnet", "a(b)c", std::nullopt, false, {"[$12]", "[$2]", "[$10]"}},
-      {"java", "(a)(?<n>b)(c)(z)?", std::nullopt, false,
+      {"dotnet", "a(b)c", false, {"[$12]", "[$2]", "[$10]"}},
+      {"java", "(a)(?<n>b)(c)(z)?", false,
        {"[$1]", "[$12]", "[${n}]", "[$0]", "[\\$]", "[$9]", "[${x}]", "[$]", "[\\]", "[\\q$4]"}},
-      {"icu", "(a)(?<n>b)(c)(z)?", std::nullopt, false,
+      {"icu", "(a)(?<n>b)(c)(z)?", false,
        {"[$1]", "[$12]", "[${n}]", "[$0]", "[\\$]", "[$9]", "[\\q$4]"}},
-      {"posix-ere", "(a)(b)(c)(z)?", Groups{{1, {}}, {2, {}}, {3, {}}, {4, {}}}, false,
+      {"posix-ere", "(a)(b)(c)(z)?", false,
        {"[&]", "[\\1]", "[\\3\\2\\1]", "[\\&]", "[\\n]", "[\\5]", "[\\4]", "[\\\\]", "[$1]"}},
-      {"posix-bre", "\\(a\\)\\(b\\)\\(c\\)", Groups{{1, {}}, {2, {}}, {3, {}}}, false,
+      {"posix-bre", "\\(a\\)\\(b\\)\\(c\\)", false,
        {"[&]", "[\\1]", "[\\3\\2\\1]", "[\\&]", "[\\t]"}},
-      {"cpp-ecmascript", "(a)(b)(c)(z)?", Groups{{1, {}}, {2, {}}, {3, {}}, {4, {}}}, false,
+      {"cpp-ecmascript", "(a)(b)(c)(z)?", false,
        {"[$1]", "[$0]", "[$10]", "[$12]", "[$&]", "[$`]", "[$']", "[$$]", "[$x]", "[$<a>]", "[$01]", "[$4]"}},
-      {"cpp-extended", "(a)(b)(c)", Groups{{1, {}}, {2, {}}, {3, {}}}, false, {"[$1]", "[$x]", "[$0$3]"}},
-      {"lua", "(a)(b)(c)", Groups{{1, {}}, {2, {}}, {3, {}}}, false,
+      {"cpp-extended", "(a)(b)(c)", false, {"[$1]", "[$x]", "[$0$3]"}},
+      {"lua", "(a)(b)(c)", false,
        {"[%1]", "[%0]", "[%%]", "[%4]", "[%x]", "[%3%2]"}},
-      {"lua", "abc", Groups{}, false, {"[%1]", "[%2]"}},
-      {"ruby", "(a)(b)(c)(z)?", std::nullopt, false,
+      {"lua", "abc", false, {"[%1]", "[%2]"}},
+      {"ruby", "(a)(b)(c)(z)?", false,
        {"[\\1]", "[\\0]", "[\\&]", "[\\`]", "[\\']", "[\\+]", "[\\\\]", "[\\4]", "[\\9]", "[\\k<n>]", "[\\q]"}},
-      {"ruby", "(?<n>a)(b)(c)", std::nullopt, false, {"[\\1]", "[\\k<n>]", "[\\0]"}},
-      {"perl", "(a)(?<n>b)(c)(z)?", std::nullopt, false,
+      {"ruby", "(?<n>a)(b)(c)", false, {"[\\1]", "[\\k<n>]", "[\\0]"}},
+      {"perl", "(a)(?<n>b)(c)(z)?", false,
        {"[$1]", "[\\u$1]", "[\\U$1$2\\E$3]", "[${2}]", "[$+{n}]", "[$&]", "[$`]", "[$']", "[$+]", "[\\1]",
         "[$10]", "[$x]", "[$1[0]]", "[\\x41]", "[\\t]", "[$4]", "[\\Q$1.\\E]", "[\\L\\uAB]"}},
-      {"vim", "\\(a\\)\\(b\\)\\(c\\)", Groups{{1, {}}, {2, {}}, {3, {}}}, false,
+      {"vim", "\\(a\\)\\(b\\)\\(c\\)", false,
        {"[&]", "[\\0]", "[\\1]", "[\\3\\2]", "[\\5]", "[\\&]"}},
   };
   return tables;
@@ -272,7 +270,8 @@ TEST_F(EngineAgreement, TokensReadEachReferenceAsTheEngineDoes) {
   for (const FlavorTable& table : Tables()) {
     const Flavor flavor = *catalogue::FlavorFromId(table.flavor);
     const std::u16string pattern = Utf8ToUtf16(table.pattern);
-    const Groups groups = table.groups ? *table.groups : tree::ParsePattern(flavor, pattern, u"").groups;
+    // The groups as the flavor's own pattern reader lists them.
+    const Groups groups = tree::ParsePattern(flavor, pattern, u"").groups;
     for (const char* written : table.templates) {
       const std::u16string template_text = Utf8ToUtf16(written);
       const std::vector<ReplacementToken> tokens = ReadReplacement(template_text, groups, table.escapes, flavor);
