@@ -22,10 +22,15 @@ namespace {
 std::u16string Number(std::int64_t n) { return AsciiToUtf16(std::to_string(n)); }
 
 // The first backslash escape, brace or bracket in a char's or literal's text
-// that libc++ refuses, as its message.
-std::optional<std::u16string> TextRefusal(std::u16string_view text) {
+// that libc++ refuses, as its message. In a class, braces and brackets are
+// characters and \b is a backspace.
+std::optional<std::u16string> TextRefusal(std::u16string_view text, bool in_class) {
   for (std::size_t i = 0; i < text.size();) {
     const char16_t c = text[i];
+    if (in_class && c != u'\\') {
+      ++i;
+      continue;
+    }
     if (c == u'{') {
       return u"std::regex reads { as the start of a repetition like {2,3}: write \\{ for the brace itself";
     }
@@ -51,13 +56,17 @@ std::optional<std::u16string> TextRefusal(std::u16string_view text) {
       case 'x': accepted = hex_run(i + 2, 2), length = 4; break;
       case 'u': accepted = hex_run(i + 2, 4), length = 6; break;
       case 'c': accepted = i + 2 < text.size() && IsAsciiLetter(text[i + 2]), length = 3; break;
+      case 'b': accepted = in_class; break;
       case 'f':
       case 'n':
       case 'r':
       case 't':
       case 'v':
       case '0': accepted = true; break;
-      default: accepted = e != '$' && !IsWordChar(e); break;
+      // libc++ takes any escaped character but an ASCII letter or digit or _
+      // (its classification in the C locale), so \$ and \é too, which
+      // ECMAScript itself would refuse.
+      default: accepted = e != '_' && !(e < 0x80 && IsWordChar(e)); break;
     }
     if (!accepted) {
       return u"std::regex’s ECMAScript has no \\" + std::u16string(text.substr(i + 1, units)) +
@@ -85,22 +94,32 @@ class Checker {
   }
 
   void Check(PatternNode& root) const {
-    std::vector<PatternNode*> stack{&root};
+    // Each node with the innermost lookahead around it (null: none).
+    std::vector<std::pair<PatternNode*, const PatternNode*>> stack{{&root, nullptr}};
     while (!stack.empty()) {
-      PatternNode* node = stack.back();
+      auto [node, lookahead] = stack.back();
       stack.pop_back();
-      if (std::optional<std::u16string> message = Refusal(*node)) {
+      std::optional<std::u16string> message = Refusal(*node);
+      if (!message && lookahead != nullptr) message = LookaheadRefusal(*node, *lookahead);
+      if (message) {
         *node = tree::MakeError(node->start, node->end, std::move(*message));
         continue;
       }
+      if (node->type == NodeType::kGroup &&
+          (node->group_kind == GroupKind::kLookahead || node->group_kind == GroupKind::kNegLookahead)) {
+        lookahead = node;
+      }
       switch (node->type) {
+        case NodeType::kClass:
+          CheckClass(*node);
+          break;
         case NodeType::kSequence:
         case NodeType::kAlternation:
-          for (PatternNode& child : node->children) stack.push_back(&child);
+          for (PatternNode& child : node->children) stack.push_back({&child, lookahead});
           break;
         case NodeType::kGroup:
         case NodeType::kQuantified:
-          if (!node->children.empty()) stack.push_back(&node->children[0]);
+          if (!node->children.empty()) stack.push_back({&node->children[0], lookahead});
           break;
         default:
           break;
@@ -109,6 +128,81 @@ class Checker {
   }
 
  private:
+  // libc++ compiles a lookahead as a pattern of its own, numbering its groups
+  // from 1, so a reference inside it counts only the groups opened inside it
+  // before the reference.
+  std::optional<std::u16string> LookaheadRefusal(const PatternNode& node, const PatternNode& lookahead) const {
+    if (node.type != NodeType::kBackref || !node.number) return std::nullopt;
+    std::int64_t inside = 0;
+    for (const auto& [number, start] : opened_at_) {
+      if (start > lookahead.start && start < node.start) ++inside;
+    }
+    if (*node.number <= inside) return std::nullopt;
+    return u"\\" + Number(*node.number) +
+           u" refers to a group outside the lookahead it’s in: std::regex reads a lookahead on its own, counting only "
+           u"the groups opened inside it";
+  }
+
+  // libc++ reads escapes in a class by the same rule as outside, so an
+  // escaped letter JavaScript takes as itself is refused there too; the item
+  // becomes the error, and the class stays.
+  void CheckClass(PatternNode& set) const {
+    std::vector<PatternNode*> stack{&set};
+    while (!stack.empty()) {
+      PatternNode* node = stack.back();
+      stack.pop_back();
+      RefuseSetRanges(*node);
+      for (PatternNode& item : node->children) {
+        if (item.type == NodeType::kClass) {
+          stack.push_back(&item);
+          continue;
+        }
+        // A range is refused whole when either end is.
+        std::optional<std::u16string> message;
+        if (item.type == NodeType::kChar) {
+          message = TextRefusal(src_.substr(item.start, item.end - item.start), /*in_class=*/true);
+        } else if (item.type == NodeType::kRange) {
+          for (const PatternNode& end : item.children) {
+            if (!message) message = TextRefusal(src_.substr(end.start, end.end - end.start), /*in_class=*/true);
+          }
+        }
+        if (message) item = tree::MakeError(item.start, item.end, std::move(*message));
+      }
+    }
+  }
+
+  // JavaScript reads [\d-z] and [a-\d] as three items; libc++ reads a range
+  // there and refuses it, as a range can only run between characters. Items
+  // are taken as libc++ takes terms: a start, then a - and an end when
+  // something other than the closing ] follows the -.
+  void RefuseSetRanges(PatternNode& set) const {
+    std::vector<PatternNode> items;
+    for (std::size_t i = 0; i < set.children.size(); ++i) {
+      PatternNode& start = set.children[i];
+      const bool dash = start.type != NodeType::kRange && i + 2 < set.children.size() &&
+                        set.children[i + 1].type == NodeType::kChar &&
+                        src_.substr(set.children[i + 1].start, 1) == u"-";
+      const auto is_set = [](const PatternNode& node) {
+        return node.type == NodeType::kShorthand || node.type == NodeType::kProperty;
+      };
+      if (dash && (is_set(start) || is_set(set.children[i + 2]))) {
+        items.push_back(tree::MakeError(
+            start.start, set.children[i + 2].end,
+            u"std::regex makes no range from a class like \\d: write the - first or last for the character itself"));
+        i += 2;
+        continue;
+      }
+      if (dash) {
+        items.push_back(std::move(start));
+        items.push_back(std::move(set.children[++i]));
+        items.push_back(std::move(set.children[++i]));
+        continue;
+      }
+      items.push_back(std::move(start));
+    }
+    set.children = std::move(items);
+  }
+
   std::optional<std::u16string> Refusal(const PatternNode& node) const {
     switch (node.type) {
       case NodeType::kGroup:
@@ -150,7 +244,7 @@ class Checker {
       }
       case NodeType::kChar:
       case NodeType::kLiteral:
-        return TextRefusal(src_.substr(node.start, node.end - node.start));
+        return TextRefusal(src_.substr(node.start, node.end - node.start), /*in_class=*/false);
       default:
         return std::nullopt;
     }

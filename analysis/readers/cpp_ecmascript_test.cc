@@ -46,6 +46,30 @@ TEST(CppEcmascript, RefusesWhatLibcxxLacks) {
   ExpectTrees(kCases);
 }
 
+// Where libc++ parts from ECMAScript's own rules, the check follows libc++:
+// its differential test holds it to the library.
+TEST(CppEcmascript, FollowsLibcxxWhereItPartsFromEcmascript) {
+  constexpr TreeCase kCases[] = {
+      // Any escaped character but an ASCII letter, digit or _ is itself.
+      {Flavor::kCppEcmascript, "", "\\$\\é", "lit{$é}"},
+      {Flavor::kCppEcmascript, "", "\\_", "err{std::regex’s ECMAScript has no \\_: only punctuation may be escaped}"},
+      // Escapes in a class go by the same rule.
+      {Flavor::kCppEcmascript, "", "[a\\q\\b\\0\\-]",
+       "cls{char{a} err{std::regex’s ECMAScript has no \\q: only punctuation may be escaped} "
+       "char{U+0008~backspace character} char{U+0000~null character} char{-}}"},
+      // A range can't start or end in a class escape; a - after a range is itself.
+      {Flavor::kCppEcmascript, "", "[\\w-.]",
+       "cls{err{std::regex makes no range from a class like \\d: write the - first or last for the character itself}}"},
+      {Flavor::kCppEcmascript, "", "[a-z-\\d\\w-]", "cls{range{a-z} char{-} sh{d} sh{w} char{-}}"},
+      // A lookahead is compiled on its own and counts only its own groups.
+      {Flavor::kCppEcmascript, "", "(a)(?=\\1)",
+       "capture#1{seq{char{a}}} lookahead{seq{err{\\1 refers to a group outside the lookahead it’s in: std::regex reads "
+       "a lookahead on its own, counting only the groups opened inside it}}}"},
+      {Flavor::kCppEcmascript, "", "(?=(a)\\1)\\1", "lookahead{seq{capture#1{seq{char{a}}} backref{1}}} backref{1}"},
+  };
+  ExpectTrees(kCases);
+}
+
 TEST(CppEcmascript, IgnoresTheFlagsStdRegexLacks) {
   // Under u, JavaScript reads \p{L} as a property and refuses \q; without it
   // both are characters. std::regex has neither reading, so u is dropped.

@@ -264,6 +264,14 @@ PatternNode PosixReader::ReadBracket() {
           collating ? u"musl has no collating elements like [.a.]" : u"musl has no equivalence classes like [=e=]"));
       continue;
     }
+    // musl takes a - after an item for the start of a range with nothing to
+    // start from, unless it is last or begins a range of its own (--x).
+    if (c == '-' && pos_ != first && At(pos_ + 1) != ']' && (At(pos_ + 1) != '-' || At(pos_ + 2) == ']')) {
+      ++pos_;
+      set.children.push_back(tree::MakeError(
+          item_start, pos_, u"musl reads this - as a range with nothing to start from: write it first or last"));
+      continue;
+    }
     char32_t low = 0;
     PatternNode from = ReadChar(&low);
     if (At(pos_) == '-' && At(pos_ + 1) != ']' && At(pos_ + 1) != kEnd) {

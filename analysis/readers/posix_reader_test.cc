@@ -111,6 +111,11 @@ TEST(PosixReader, BracketExpressions) {
        "cls{err{musl has no collating elements like [.a.]} err{musl has no equivalence classes like [=e=]}}"},
       {Flavor::kPosixEre, "", "[z-a]", "cls{err{The range is backwards: the smaller character comes first}}"},
       {Flavor::kPosixBre, "", "[a", "cls!{char{a}}"},
+      // A - after an item starts a range with nothing to start from, unless
+      // it is last or starts a range itself.
+      {Flavor::kPosixEre, "", "[a-z-0]",
+       "cls{range{a-z} err{musl reads this - as a range with nothing to start from: write it first or last} char{0}}"},
+      {Flavor::kPosixEre, "", "[--0a-z--@a-]", "cls{range{--0} range{a-z} range{--@} char{a} char{-}}"},
   };
   ExpectTrees(kCases);
 }
