@@ -11,7 +11,11 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cctype>
+#include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <optional>
 #include <string>
@@ -51,6 +55,16 @@ struct Match {
 // The case changes of Perl and PCRE2's extended syntax, over ASCII.
 class CaseState {
  public:
+  // Vim's letters: \u \l change the next character, \U \L the rest, \e \E end.
+  void ApplyVim(char16_t which) {
+    switch (which) {
+      case u'u': return Apply(CaseMode::kUpperNext);
+      case u'l': return Apply(CaseMode::kLowerNext);
+      case u'U': return Apply(CaseMode::kUpper);
+      case u'L': return Apply(CaseMode::kLower);
+      default: return Apply(CaseMode::kEnd);
+    }
+  }
   void Apply(CaseMode mode) {
     switch (mode) {
       case CaseMode::kUpperNext:
@@ -136,16 +150,23 @@ std::optional<std::u16string> Expand(Flavor flavor, const std::vector<Replacemen
         break;
       case TokenKind::kCase:
         if (token.mode) cases.Apply(*token.mode);
+        if (token.which != 0) cases.ApplyVim(token.which);
         break;
       case TokenKind::kUnknown:
       case TokenKind::kInvalid:
       case TokenKind::kVariable:  // Quilvex's Perl evaluates no variable
         return std::nullopt;
+      case TokenKind::kQuery:
+        // replace-match leaves `\?` as it is; only query-replace asks.
+        if (flavor == Flavor::kEmacs) {
+          cases.Insert(u"\\?", out);
+          break;
+        }
+        [[fallthrough]];
       case TokenKind::kClosed:
       case TokenKind::kMark:
       case TokenKind::kTilde:
       case TokenKind::kExpression:
-      case TokenKind::kQuery:
         ADD_FAILURE() << "no case here should read a " << Utf16ToUtf8(TokenKindName(token.kind));
         return std::nullopt;
     }
@@ -328,6 +349,144 @@ TEST_F(EngineAgreement, TokensReadEachReferenceAsTheEngineDoes) {
     }
   }
   for (const auto& [flavor, error] : unavailable) std::printf("%-20s not run: %s\n", flavor.c_str(), error.c_str());
+}
+
+// GNU Emacs and Vim, whose engines don't run in the worker yet, run here as
+// the installed programs: Emacs's replace-regexp-in-string (replace-match's
+// rules) and Vim's :s on a one-line buffer. Each prints one JSON string per
+// template, or "null" where it refuses the template.
+struct ProgramTable {
+  Flavor flavor;
+  const char* program;
+  const char* pattern;  // as the flavor writes it
+  std::vector<const char*> templates;
+};
+
+std::string Scratch(const std::string& suffix, const std::string& content) {
+  std::string path = "/tmp/qx-replacement-XXXXXX" + suffix;
+  const int fd = ::mkstemps(path.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) return "";
+  const ssize_t written = ::write(fd, content.data(), content.size());
+  ::close(fd);
+  return written == static_cast<ssize_t>(content.size()) ? path : "";
+}
+
+std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::size_t from = 0;
+  while (from < text.size()) {
+    const std::size_t end = text.find('\n', from);
+    lines.push_back(text.substr(from, end == std::string::npos ? std::string::npos : end - from));
+    if (end == std::string::npos) break;
+    from = end + 1;
+  }
+  return lines;
+}
+
+std::string ReadWhole(FILE* stream) {
+  std::string out;
+  char buffer[4096];
+  std::size_t n;
+  while ((n = std::fread(buffer, 1, sizeof buffer, stream)) > 0) out.append(buffer, n);
+  return out;
+}
+
+// The program's text for each template, nullopt for a refusal; empty when
+// the program couldn't be run.
+std::vector<std::optional<std::u16string>> RunProgram(const ProgramTable& table) {
+  std::string script;
+  std::string command;
+  std::string output_path;
+  if (table.flavor == Flavor::kEmacs) {
+    const auto lisp = [](std::string_view text) {
+      std::string out = "\"";
+      for (char c : text) {
+        if (c == '\\' || c == '"') out += '\\';
+        out += c;
+      }
+      return out + "\"";
+    };
+    script = "(require 'json)\n(let ((case-fold-search nil))\n (dolist (tpl (list";
+    for (const char* t : table.templates) script += " " + lisp(t);
+    script += "))\n  (princ (condition-case nil (json-encode (replace-regexp-in-string " + lisp(table.pattern) +
+              " tpl \"xabcy\" t nil)) (error \"null\")))\n  (terpri)))\n";
+    const std::string path = Scratch(".el", script);
+    command = std::string(table.program) + " -Q --batch -l " + path + " 2>/dev/null; rm -f " + path;
+  } else {
+    const auto quoted = [](std::string_view text) {
+      std::string out = "'";
+      for (char c : text) out += c == '\'' ? std::string("''") : std::string(1, c);
+      return out + "'";
+    };
+    output_path = Scratch(".out", "");
+    script = "let out = []\nfor tpl in [";
+    for (std::size_t k = 0; k < table.templates.size(); ++k) script += (k ? ", " : "") + quoted(table.templates[k]);
+    script += "]\n  enew!\n  call setline(1, 'xabcy')\n  try\n    execute 's/" + std::string(table.pattern) +
+              "/' . escape(tpl, '/') . '/'\n    call add(out, json_encode(join(getline(1, '$'), \"\\n\")))\n"
+              "  catch\n    call add(out, 'null')\n  endtry\nendfor\ncall writefile(out, '" + output_path +
+              "')\nqa!\n";
+    const std::string path = Scratch(".vim", script);
+    command = std::string(table.program) + " -u NONE -i NONE -N -es -S " + path + " </dev/null >/dev/null 2>&1; rm -f " + path;
+  }
+  std::vector<std::optional<std::u16string>> results;
+  FILE* pipe = ::popen(command.c_str(), "r");
+  if (pipe == nullptr) return results;
+  std::string printed = ReadWhole(pipe);
+  ::pclose(pipe);
+  if (!output_path.empty()) {
+    FILE* file = std::fopen(output_path.c_str(), "r");
+    printed = file != nullptr ? ReadWhole(file) : "";
+    if (file != nullptr) std::fclose(file);
+    std::remove(output_path.c_str());
+  }
+  for (const std::string& line : Lines(printed)) {
+    if (line == "null") {
+      results.push_back(std::nullopt);
+      continue;
+    }
+    Result<json::Value> parsed = json::ParseUtf8(line);
+    if (!parsed.ok() || !parsed.value().is_string()) return {};
+    results.push_back(parsed.value().as_string());
+  }
+  return results;
+}
+
+TEST(ProgramAgreement, EmacsAndVimReadEachReferenceAsTheTokensDo) {
+  const ProgramTable tables[] = {
+      {Flavor::kEmacs, "/usr/bin/emacs", "\\(a\\)\\(b\\)\\(c\\)\\(z\\)?",
+       {"[\\&]", "[\\1]", "[\\3\\2\\1]", "[\\5]", "[\\4]", "[\\?]", "[\\0]", "[\\\\]", "[\\q]", "[a\\",
+        "[&~$1]"}},
+      {Flavor::kVim, "/usr/bin/vim", "\\(a\\)\\(b\\)\\(c\\)\\(z\\)\\=",
+       {"[&]", "[\\0]", "[\\1]", "[\\3\\2]", "[\\5]", "[\\4]", "[\\r]", "[\\t]", "[\\u\\1]",
+        "[\\U\\1\\2\\E\\3]", "[\\L\\uAB]", "[\\&]", "[\\\\]", "[\\~]", "[\\=x]", "[\\b]"}},
+  };
+  for (const ProgramTable& table : tables) {
+    const char* id = catalogue::Info(table.flavor).id.data();
+    if (::access(table.program, X_OK) != 0) {
+      std::printf("%-20s not run: %s isn’t installed\n", id, table.program);
+      continue;
+    }
+    const std::vector<std::optional<std::u16string>> results = RunProgram(table);
+    ASSERT_EQ(results.size(), table.templates.size()) << id << ": " << table.program << " answered otherwise";
+    const Groups groups = tree::ParsePattern(table.flavor, Utf8ToUtf16(table.pattern), u"").groups;
+    ASSERT_EQ(groups.size(), 4u) << id;
+    Match match{1, 4, {{1, u"a"}, {2, u"b"}, {3, u"c"}}};
+    int agreed = 0;
+    for (std::size_t k = 0; k < table.templates.size(); ++k) {
+      const std::u16string template_text = Utf8ToUtf16(table.templates[k]);
+      const std::vector<ReplacementToken> tokens = ReadReplacement(template_text, groups, false, table.flavor);
+      std::optional<std::u16string> ours = Expand(table.flavor, tokens, match, kText, groups);
+      if (ours) ours = u"x" + *ours + u"y";
+      if (ours == results[k]) {
+        ++agreed;
+      } else {
+        ADD_FAILURE() << id << ": “" << table.templates[k] << "”: tokens " << testing::DumpTokens(tokens) << " → "
+                      << (ours ? "“" + Utf16ToUtf8(*ours) + "”" : "refused") << "; " << table.program << " "
+                      << (results[k] ? "“" + Utf16ToUtf8(*results[k]) + "”" : "refused");
+      }
+    }
+    std::printf("%-20s %d of %zu templates agree (%s)\n", id, agreed, table.templates.size(), table.program);
+  }
 }
 
 }  // namespace
