@@ -8,7 +8,8 @@
 // literally when the pattern has no named groups (std::regex has none).
 //
 // With the escapes switch on, an escape stands for its character and is never
-// part of a `$` reference, as the javascript run expands it.
+// part of a `$` reference, as the javascript run expands it: a `$<name>` must
+// close before the next escape begins.
 
 #include "analysis/replacement/reader_support.h"
 #include "base/utf16.h"
@@ -16,6 +17,29 @@
 
 namespace qx::replacement {
 namespace {
+
+// The start of the first escape at or after `from`, for a reader that only
+// moves forward (see NextUnit); the template's size when there is none.
+class NextEscape {
+ public:
+  std::size_t Find(std::u16string_view t, std::size_t from) {
+    if (!searched_ || found_ < from) {
+      found_ = t.size();
+      for (std::size_t k = t.find(u'\\', from); k < t.size(); k = t.find(u'\\', k + 1)) {
+        if (protocol::ReadReplacementEscape(t, k)) {
+          found_ = k;
+          break;
+        }
+      }
+      searched_ = true;
+    }
+    return found_;
+  }
+
+ private:
+  bool searched_ = false;
+  std::size_t found_ = 0;
+};
 
 // `$` and digits as libc++ reads them: one or two digits, any number.
 void StdRegexNumber(std::u16string_view t, std::size_t i, const Groups& groups, TokenList& out,
@@ -38,6 +62,7 @@ std::vector<ReplacementToken> ReadJavaScript(std::u16string_view t, const Groups
                                              bool std_regex) {
   TokenList out(t);
   NextUnit next_gt(u'>');
+  NextEscape next_escape;
   const bool named = !std_regex && HasNamedGroups(groups);
   std::size_t i = 0;
   while (i < t.size()) {
@@ -89,7 +114,10 @@ std::vector<ReplacementToken> ReadJavaScript(std::u16string_view t, const Groups
       continue;
     }
     if (d == u'<' && !std_regex) {
-      const std::size_t close = next_gt.Find(t, i + 2);
+      std::size_t close = next_gt.Find(t, i + 2);
+      if (escapes && close != std::u16string_view::npos && next_escape.Find(t, i + 2) < close) {
+        close = std::u16string_view::npos;
+      }
       if (named) {
         if (close == std::u16string_view::npos) {
           ReplacementToken& token = out.Add(TokenKind::kLiteralRef, i, i + 2);

@@ -64,6 +64,8 @@ TEST(ReadReplacement, JavaScript) {
       {Flavor::kJavascript, Named({{1, u"y"}}), false, "$<y", "literal-ref:$</unclosed text\"y\""},
       {Flavor::kJavascript, Numbered(1), false, "\\n$1", "text\"\\n\" group:1"},
       {Flavor::kJavascript, Numbered(1), true, "\\n\\x24\\q", "escape\"\n\"(line feed) escape\"$\"(character U+0024) text\"\\q\""},
+      // A name must close before the next escape.
+      {Flavor::kJavascript, Named({{1, u"n"}}), true, "$<n\\t>", "literal-ref:$</unclosed text\"n\" escape\"\t\"(tab) text\">\""},
       // An escape's `$` never starts a reference.
       {Flavor::kJavascript, Numbered(1), true, "\\u00241", "escape\"$\"(character U+0024) text\"1\""},
       // libc++'s format: always two digits, `$0` the match, `$` before anything else dropped.

@@ -4,6 +4,7 @@
 // literal or a missing name is read that way by V8.
 import { describe, expect, it } from "vitest";
 import { testCore } from "../core/test-core";
+import { expandJavaScriptReplacement } from "../run/javascript-run";
 import type { GroupEntry } from "./pattern";
 import { type ReplacementToken, readReplacement } from "./replacement";
 
@@ -62,6 +63,8 @@ const PATTERNS: { source: string; groups: GroupEntry[] }[] = [
 ];
 const PIECES = ["$", "$", "$", "1", "0", "2", "<", ">", "n", "m", "&", "`", "'", "x", "\\", "1"];
 const TEXT = "abcdefghijklmz";
+// Where an escape meets a reference: a `$<name>` closes only before the next escape.
+const HAND_PICKED_WITH_ESCAPES = ["$<n\\n>", "$<n\\x3e", "$<\\q>$1", "$1\\x30", "\\x24<n>", "$\\x3cn>", "$<n>\\t$<n\\t"];
 
 describe("javascript replacement tokens against String.prototype.replace", () => {
   it("agree on every generated template", async () => {
@@ -87,6 +90,35 @@ describe("javascript replacement tokens against String.prototype.replace", () =>
       }
     }
     expect(checked).toBe(PATTERNS.length * 1500);
+  });
+
+  // With the escapes switch the page's own javascript run is the reference:
+  // an escape is its character and never part of a `$` reference.
+  it("agree with the javascript run's expansion when escapes are on", async () => {
+    const core = await testCore();
+    const random = mulberry32(13122026);
+    const pieces = [...PIECES, "\\n", "\\x24", "\\\\", "\\u{3e}", "\\x3c", "\\q"];
+    for (const { source, groups } of PATTERNS) {
+      const regex = new RegExp(source);
+      const match = regex.exec(TEXT);
+      if (match === null) throw new Error(`${source} must match`);
+      const templates = [...HAND_PICKED_WITH_ESCAPES];
+      for (let n = 0; n < 1500; n++) {
+        let template = "";
+        const length = 1 + Math.floor(random() * 6);
+        for (let k = 0; k < length; k++) template += pieces[Math.floor(random() * pieces.length)];
+        templates.push(template);
+      }
+      for (const template of templates) {
+        const tokens = readReplacement(core, "javascript", template, true, { groups });
+        const escapes = core.value<{ start: number; end: number; value: string; name: string }[]>("replacementEscapes", {
+          text: template,
+        });
+        expect(expand(tokens, match, TEXT), `${source} with “${template}”`).toBe(
+          expandJavaScriptReplacement(template, match, TEXT, escapes),
+        );
+      }
+    }
   });
 
   it("reads the pattern's groups itself when given the pattern", async () => {
