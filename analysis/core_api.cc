@@ -2,6 +2,8 @@
 
 #include <optional>
 
+#include "analysis/explain/explain_json.h"
+#include "analysis/explain/explain_pattern.h"
 #include "analysis/replacement/read_replacement.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
@@ -266,6 +268,18 @@ Result<Value> ReadReplacementFn(const Value& request) {
       flavor.value()));
 }
 
+Result<Value> ExplainPatternFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "explainPattern");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> pattern = StringArgument(request, "explainPattern", u"pattern");
+  if (!pattern.ok()) return pattern.error();
+  Result<std::u16string_view> flags = FlagsArgument(request, "explainPattern");
+  if (!flags.ok()) return flags.error();
+  const tree::ParsedPattern parsed = tree::ParsePattern(flavor.value(), pattern.value(), flags.value());
+  return explain::ExplainItemsToJson(
+      explain::ExplainPattern(parsed, flags.value(), flavor.value(), pattern.value()));
+}
+
 struct Function {
   std::string_view name;
   Result<Value> (*call)(const Value& request);
@@ -283,6 +297,7 @@ constexpr Function kFunctions[] = {
     {"leadingModes", LeadingModesFn},
     {"patternSummary", PatternSummaryFn},
     {"readReplacement", ReadReplacementFn},
+    {"explainPattern", ExplainPatternFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

@@ -26,6 +26,8 @@
 //       (analysis/replacement/replacement_token.h), checked against `groups`
 //       ([{number, name?}], as patternSummary gives them) or, without them,
 //       against the groups of `pattern` read as `flavor`
+//   explainPattern {flavor, pattern, flags?}    → [item…], the pattern described
+//       part by part (analysis/explain/explain_json.h)
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_

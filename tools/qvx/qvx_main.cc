@@ -17,6 +17,11 @@
 //   qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE
 //       Reads TEMPLATE as the flavor's replacement, its references checked
 //       against the groups of P, and prints the tokens as a JSON list.
+//   qvx explain --flavor F [--flags L] [--json] PATTERN
+//       Describes the pattern part by part: an indented tree of rows, one a
+//       line ("[badge `glyph` variant] label  @start-end"), or with --json the
+//       core's explainPattern answer. Flags the flavor lacks are dropped, as
+//       the page drops them.
 //
 // Arguments and files are UTF-8; an ill-formed sequence reads as U+FFFD.
 
@@ -34,6 +39,9 @@
 #include <vector>
 
 #include "analysis/core_api.h"
+#include "analysis/explain/explain_json.h"
+#include "analysis/explain/explain_pattern.h"
+#include "analysis/tree/parse_pattern.h"
 #include "base/json.h"
 #include "base/utf16.h"
 #include "engines/catalogue/catalogue.h"
@@ -45,7 +53,8 @@ namespace {
 constexpr char kUsage[] =
     "usage: qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]... PATTERN [FILE]\n"
     "       qvx parse --flavor F [--flags L] PATTERN\n"
-    "       qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE\n";
+    "       qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE\n"
+    "       qvx explain --flavor F [--flags L] [--json] PATTERN\n";
 
 constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
@@ -62,6 +71,7 @@ struct Arguments {
   std::optional<std::string> replacement;
   std::optional<std::string> pattern;
   bool escapes = false;
+  bool json = false;
   std::vector<std::string> tests;
   std::vector<std::string> positional;
 };
@@ -88,6 +98,10 @@ std::optional<std::string> ReadArguments(const std::string& command, int argc, c
     }
     if (arg == "--escapes" && (run || replacement) && !value) {
       out.escapes = true;
+      continue;
+    }
+    if (arg == "--json" && command == "explain" && !value) {
+      out.json = true;
       continue;
     }
     const bool takes_value = arg == "--flavor" || arg == "--flags" ||
@@ -290,6 +304,31 @@ int Replacement(const Arguments& args) {
   }));
 }
 
+int Explain(const Arguments& args) {
+  const std::optional<qx::catalogue::Flavor> flavor = FlavorOrNull(*args.flavor);
+  if (!flavor) {
+    return Fail(kUsageError, "there’s no flavor “" + *args.flavor + "”; the flavors are " + KnownFlavors());
+  }
+  if (args.positional.size() != 1) {
+    return Fail(kUsageError, std::string("qvx explain takes one pattern\n") + kUsage);
+  }
+  const std::u16string flags = qx::Utf8ToUtf16(qx::catalogue::EffectiveFlags(*flavor, args.flags));
+  const std::u16string pattern = qx::Utf8ToUtf16(args.positional[0]);
+  if (args.json) {
+    return PrintCoreAnswer(qx::json::Value(qx::json::Object{
+        {u"fn", qx::json::Value(u"explainPattern")},
+        {u"flavor", qx::json::Value(qx::Utf8ToUtf16(*args.flavor))},
+        {u"flags", qx::json::Value(flags)},
+        {u"pattern", qx::json::Value(pattern)},
+    }));
+  }
+  const qx::tree::ParsedPattern parsed = qx::tree::ParsePattern(*flavor, pattern, flags);
+  const std::string text = qx::Utf16ToUtf8(
+      qx::explain::ExplainItemsToText(qx::explain::ExplainPattern(parsed, flags, *flavor, pattern)));
+  std::fwrite(text.data(), 1, text.size(), stdout);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -302,7 +341,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
-  if (command != "run" && command != "parse" && command != "replacement") {
+  if (command != "run" && command != "parse" && command != "replacement" && command != "explain") {
     return Fail(kUsageError, "unknown command “" + command + "”\n" + kUsage);
   }
   Arguments args;
@@ -310,5 +349,6 @@ int main(int argc, char** argv) {
     return Fail(kUsageError, *mistake + "\n" + kUsage);
   }
   if (command == "run") return Run(args);
+  if (command == "explain") return Explain(args);
   return command == "parse" ? Parse(args) : Replacement(args);
 }
