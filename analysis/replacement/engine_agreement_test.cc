@@ -217,6 +217,9 @@ constexpr Known kKnown[] = {
     {"pcre2", "[$<n>]", "PCRE2 10.42 predates $<name>"},
     {"pcre2 (escapes)", "[\\101]", "PCRE2 10.42 predates octal escapes in a replacement"},
     {"pcre2 (escapes)", "[\\g<1>]", "PCRE2 10.42 predates \\g<…> in a replacement"},
+    {"go (escapes)", "[\\x241]",
+     "the Go adapter decodes the escapes before Go reads the template, so an escaped $ starts a reference; the "
+     "tokens keep each escape apart, as the javascript run does"},
     {"perl", "[$+]", "the Perl helper refuses $+, which Perl itself expands (to “c” here)"},
     {"ruby", "[\\+]", "the Ruby helper inserts \\+ literally; Ruby's own gsub expands it (to “c” here)"},
 };
@@ -246,7 +249,7 @@ const std::vector<FlavorTable>& Tables() {
         "[\\U$1$2\\E$3]", "[\\Q$1\\E]", "[\\x41\\t]", "[\\101]", "[\\q]", "[\\$\\\\]", "[\\g<1>]", "[\\U$1\\E$2]"}},
       {"go", "(a)(?P<n>b)(c)(z)?", false,
        {"[$1]", "[${1}x]", "[$1x]", "[$n]", "[${n}]", "[$0]", "[$$]", "[$5]", "[$ x]", "[${x]", "[$10]", "[$4]"}},
-      {"go", "(a)(?P<n>b)(c)", true, {"[\\t$1\\x24]", "[\\u00e9$n]"}},
+      {"go", "(a)(?P<n>b)(c)", true, {"[\\t$1\\x24]", "[\\u00e9$n]", "[\\x241]"}},
       {"rust", "(a)(?P<n>b)(c)(z)?", false,
        {"[$1]", "[${1}x]", "[$1x]", "[$n]", "[${n}]", "[$0]", "[$$]", "[$5]", "[$ x]", "[$10]", "[$4]"}},
       {"re2", "(a)(b)(c)(z)?", false,
