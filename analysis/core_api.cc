@@ -1,5 +1,6 @@
 #include "analysis/core_api.h"
 
+#include <cmath>
 #include <optional>
 
 #include "analysis/explain/explain_json.h"
@@ -229,7 +230,9 @@ Result<std::vector<tree::GroupEntry>> GroupsArgument(const Value& groups) {
   for (const Value& group : groups.as_array()) {
     const Value* number = group.Find(u"number");
     const Value* name = group.Find(u"name");
-    if (number == nullptr || !number->is_number() || (name != nullptr && !name->is_string() && !name->is_null())) {
+    // A number outside ±2^53 is no group number and would not convert safely.
+    if (number == nullptr || !number->is_number() || !(std::fabs(number->as_number()) <= 9007199254740992.0) ||
+        (name != nullptr && !name->is_string() && !name->is_null())) {
       return wrong;
     }
     tree::GroupEntry entry;

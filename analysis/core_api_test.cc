@@ -62,6 +62,8 @@ TEST(CallCore, RefusesBadRequestsWithAMessage) {
        "The core function “readReplacement” needs “groups” or “pattern”."},
       {uR"({"fn":"readReplacement","flavor":"go","template":"$1","groups":[{"name":"x"}]})",
        "The core function “readReplacement” needs “groups” as a list of {number, name?}."},
+      {uR"({"fn":"readReplacement","flavor":"go","template":"$1","groups":[{"number":1e300}]})",
+       "The core function “readReplacement” needs “groups” as a list of {number, name?}."},
       {uR"J({"fn":"readReplacement","flavor":"go","pattern":"(a)"})J",
        "The core function “readReplacement” needs “template” as a string."},
   };
