@@ -518,8 +518,8 @@ void VimReader::ReadPosition(std::uint32_t start, std::int32_t first, const Lexe
     c = Get();
   }
   if (c == '\'' && value == 0) {
+    // Vim takes the end of the pattern as a mark too (one that is never set).
     const std::int32_t mark = Get();
-    if (mark == kEnd) return Fail(start, u"E71: Invalid character after " + Slash(VeryMagic()) + u"%");
     PatternNode node(NodeType::kPosition, start, lex_.pos);
     node.position_kind = PositionKind::kMark;
     node.compare = compare;
@@ -527,6 +527,9 @@ void VimReader::ReadPosition(std::uint32_t start, std::int32_t first, const Lexe
     return FinishAtom(std::move(node), before, groups_);
   }
   if ((c == 'l' || c == 'c' || c == 'v') && (cursor || digits)) {
+    // A line number where the pattern starts leaves it at the start: a `*`
+    // after it is still a plain star.
+    if (c == 'l' && before.prev_at_start) lex_.at_start = true;
     PatternNode node(NodeType::kPosition, start, lex_.pos);
     node.position_kind = c == 'l'   ? PositionKind::kLine
                          : c == 'c' ? PositionKind::kColumn

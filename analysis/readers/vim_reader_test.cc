@@ -37,6 +37,9 @@ TEST(VimReader, WhereStarCaretAndDollarAreSpecial) {
       {Flavor::kVim, "", "*a", "lit{*a}"},
       {Flavor::kVim, "", "^*a", "anchor{start} lit{*a}"},
       {Flavor::kVim, "", "\\(*\\)", "capture#1{seq{char{*}}}"},
+      // A line number at the start keeps the pattern at its start.
+      {Flavor::kVim, "", "\\%3l*\\{2}", "pos{line3} rep{2,2 char{*}}"},
+      {Flavor::kVim, "", "a\\%3l*", "char{a} rep{0,inf pos{line3}}"},
       {Flavor::kVim, "", "a\\|*b", "alt{seq{char{a}}|seq{lit{*b}}}"},
       {Flavor::kVim, "", "a^b$c", "lit{a^b$c}"},
       {Flavor::kVim, "", "a\\|^b$\\|c", "alt{seq{char{a}}|seq{anchor{start} char{b} anchor{end}}|seq{char{c}}}"},

@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "analysis/readers/emacs_reader.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
 #include "base/json.h"
@@ -53,10 +54,26 @@ std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size) {
     }
     for (const tree::PatternNode& child : node.children) stack.push_back({&child, node.start, node.end});
   }
+  // Emacs's explicitly numbered groups may share a number; elsewhere each
+  // number appears once.
+  const bool shared_numbers = flavor == catalogue::Flavor::kEmacs;
   for (std::size_t i = 1; i < parsed.groups.size(); ++i) {
-    if (parsed.groups[i - 1].number >= parsed.groups[i].number) return "the group list is out of order";
+    const std::int64_t before = parsed.groups[i - 1].number;
+    const std::int64_t after = parsed.groups[i].number;
+    if (before > after || (before == after && !shared_numbers)) return "the group list is out of order";
   }
-  (void)tree::TreeParsesCleanly(parsed.root);
+  const bool clean = tree::TreeParsesCleanly(parsed.root);
+  if (flavor == catalogue::Flavor::kVim && !clean) {
+    // Vim refuses the whole pattern: one error to the end, and no groups.
+    const auto& items = parsed.root.children;
+    if (parsed.root.type != tree::NodeType::kSequence || items.size() != 1 ||
+        items[0].type != tree::NodeType::kError || items[0].end != length || !parsed.groups.empty()) {
+      return "a Vim refusal isn't one error running to the end";
+    }
+  }
+  if (flavor == catalogue::Flavor::kEmacs && FirstEmacsError(parsed).has_value() == clean) {
+    return "FirstEmacsError disagrees with parsesCleanly";
+  }
   const std::u16string json = json::Serialize(tree::ParsedPatternToJson(parsed));
   if (!json::Parse(json, 1u << 30).ok()) return "the tree's JSON doesn't read back";
   return "";

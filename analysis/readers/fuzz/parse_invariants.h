@@ -18,7 +18,9 @@ namespace qx::readers {
 // string when every invariant holds, else a description of the first broken
 // one: a span outside the pattern or its parent, children out of order or
 // overlapping, a root not covering the pattern, a group list out of order,
-// JSON that doesn't read back.
+// JSON that doesn't read back, a Vim refusal that isn't one error over the
+// rest of the pattern, FirstEmacsError disagreeing with parsesCleanly.
+// Emacs's group list may repeat a number.
 [[nodiscard]] std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size);
 
 }  // namespace qx::readers
