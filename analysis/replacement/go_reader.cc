@@ -3,6 +3,9 @@
 //
 // `$name` takes the longest run of ASCII letters, digits and `_`, so `$1x`
 // names a group "1x"; a `$` that starts no reference is inserted as it is.
+// Inside braces Go allows only those characters, while the regex crate takes
+// anything up to the `}` as a name (so `${a-b}` and `${}` are references
+// there, to no group).
 
 #include "analysis/replacement/reader_support.h"
 #include "base/utf16.h"
@@ -34,8 +37,9 @@ void Reference(TokenList& out, std::size_t start, std::size_t end, std::u16strin
 
 }  // namespace
 
-std::vector<ReplacementToken> ReadGo(std::u16string_view t, const Groups& groups, bool escapes) {
+std::vector<ReplacementToken> ReadGo(std::u16string_view t, const Groups& groups, bool escapes, bool rust) {
   TokenList out(t);
+  NextUnit next_brace(u'}');
   std::size_t i = 0;
   while (i < t.size()) {
     const char16_t c = t[i];
@@ -59,8 +63,13 @@ std::vector<ReplacementToken> ReadGo(std::u16string_view t, const Groups& groups
     const bool braced = t[i + 1] == u'{';
     const std::size_t from = i + (braced ? 2 : 1);
     std::size_t end = from;
-    while (end < t.size() && IsAsciiWord(t[end])) ++end;
-    if (end == from || (braced && (end >= t.size() || t[end] != u'}'))) {
+    if (braced && rust) {
+      end = next_brace.Find(t, from);
+      if (end == std::u16string_view::npos) end = t.size();
+    } else {
+      while (end < t.size() && IsAsciiWord(t[end])) ++end;
+    }
+    if ((end == from && !(braced && rust)) || (braced && (end >= t.size() || t[end] != u'}'))) {
       out.Plain(i, i + 1);
       ++i;
       continue;

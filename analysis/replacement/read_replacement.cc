@@ -79,8 +79,9 @@ std::vector<ReplacementToken> ReadReplacement(std::u16string_view template_text,
     case Flavor::kPcre2:
       return ReadPcre2(t, groups, escapes);
     case Flavor::kGo:
+      return ReadGo(t, groups, escapes, /*rust=*/false);
     case Flavor::kRust:
-      return ReadGo(t, groups, escapes);
+      return ReadGo(t, groups, escapes, /*rust=*/true);
     case Flavor::kRe2:
       return ReadRe2(t, groups, escapes);
     case Flavor::kPython:

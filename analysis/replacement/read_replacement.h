@@ -7,7 +7,7 @@
 // workspace's toggle that makes \n, \t and their kin stand for characters):
 //   JavaScript  javascript, cpp-*                      the switch
 //   PCRE2       pcre2                                  the switch: extended syntax
-//   Go          go, rust                               the switch
+//   Go          go, rust (braces as the regex crate reads them)  the switch
 //   RE2         re2                                    the switch
 //   Python      python                                 always reads escapes
 //   sed         posix-ere, posix-bre                   always reads escapes

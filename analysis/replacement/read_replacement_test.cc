@@ -119,6 +119,8 @@ TEST(ReadReplacement, GoAndRe2) {
       {Flavor::kGo, named, false, "${1}x", "group:1 text\"x\""},
       {Flavor::kRust, named, false, "$word ${word} $0 $00 $$", "group:<word> text\" \" group:<word> text\" \" match text\" \" match text\" \" dollar"},
       {Flavor::kGo, named, false, "$ ${ ${a-b} $", "text\"$ ${ ${a-b} $\""},
+      {Flavor::kRust, named, false, "$ ${ ${a-b}${}$", "text\"$ \" missing: ${a-b missing: text\"$\""},
+      {Flavor::kRust, named, false, "${a-b}${ 1 }", "missing:a-b missing: 1 "},
       {Flavor::kGo, named, false, "${name}", "missing:name"},
       {Flavor::kGo, named, true, "\\t$1", "escape\"\t\"(tab) group:1"},
       {Flavor::kGo, named, false, "\\t$1", "text\"\\t\" group:1"},

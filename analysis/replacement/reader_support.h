@@ -132,7 +132,7 @@ std::u16string Quoted(std::u16string_view text);
 std::vector<ReplacementToken> ReadJavaScript(std::u16string_view t, const Groups& groups, bool escapes,
                                              bool std_regex);
 std::vector<ReplacementToken> ReadPcre2(std::u16string_view t, const Groups& groups, bool escapes);
-std::vector<ReplacementToken> ReadGo(std::u16string_view t, const Groups& groups, bool escapes);
+std::vector<ReplacementToken> ReadGo(std::u16string_view t, const Groups& groups, bool escapes, bool rust);
 std::vector<ReplacementToken> ReadRe2(std::u16string_view t, const Groups& groups, bool escapes);
 std::vector<ReplacementToken> ReadPython(std::u16string_view t, const Groups& groups);
 std::vector<ReplacementToken> ReadSed(std::u16string_view t, const Groups& groups);
