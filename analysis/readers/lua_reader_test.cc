@@ -7,6 +7,8 @@
 
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/testing/tree_cases.h"
+#include "analysis/tree/tree_json.h"
+#include "base/json.h"
 #include "base/utf16.h"
 
 namespace qx::tree {
@@ -115,6 +117,14 @@ TEST(LuaReader, CodePointsBeyondTheBasicPlane) {
       {Flavor::kLua, "", "[😀-😎]", "cls{range{U+1F600-U+1F60E}@1-6}@0-7@0-7"},
   };
   ExpectTrees(kSpans, /*spans=*/true);
+}
+
+TEST(LuaReader, BalancedPairsKeepEachCharacterWholeInJson) {
+  const ParsedPattern parsed = ParsePattern(Flavor::kLua, u"%b😀x%bx😀", u"");
+  EXPECT_EQ(Utf16ToUtf8(json::Serialize(NodeToJson(parsed.root))),
+            R"({"type":"sequence","start":0,"end":10,"items":[)"
+            R"({"type":"balanced","start":0,"end":5,"open":"😀","close":"x"},)"
+            R"({"type":"balanced","start":5,"end":10,"open":"x","close":"😀"}]})");
 }
 
 TEST(LuaReader, DeepNestingReadsWithoutRecursion) {

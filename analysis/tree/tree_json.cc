@@ -1,7 +1,10 @@
 #include "analysis/tree/tree_json.h"
 
+#include <algorithm>
 #include <utility>
 #include <vector>
+
+#include "base/utf16.h"
 
 namespace qx::tree {
 namespace {
@@ -150,10 +153,16 @@ Value OneNode(const PatternNode& node, std::vector<Value>& kids) {
     case NodeType::kCallout:
       out.Set(u"arg", node.text);
       break;
-    case NodeType::kBalanced:
-      out.Set(u"open", node.text.substr(0, node.text.size() / 2));
-      out.Set(u"close", node.text.substr(node.text.size() / 2));
+    case NodeType::kBalanced: {
+      // Two characters, either of which may take two code units.
+      const std::size_t first = node.text.size() > 1 && IsHighSurrogate(node.text[0]) &&
+                                        IsLowSurrogate(node.text[1])
+                                    ? 2
+                                    : 1;
+      out.Set(u"open", node.text.substr(0, first));
+      out.Set(u"close", node.text.substr(std::min(first, node.text.size())));
       break;
+    }
     case NodeType::kFrontier:
       out.Set(u"set", kid(0));
       break;
