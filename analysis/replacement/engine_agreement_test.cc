@@ -220,8 +220,6 @@ constexpr Known kKnown[] = {
     {"go (escapes)", "[\\x241]",
      "the Go adapter decodes the escapes before Go reads the template, so an escaped $ starts a reference; the "
      "tokens keep each escape apart, as the javascript run does"},
-    {"perl", "[$+]", "the Perl helper refuses $+, which Perl itself expands (to “c” here)"},
-    {"ruby", "[\\+]", "the Ruby helper inserts \\+ literally; Ruby's own gsub expands it (to “c” here)"},
 };
 
 const Known* KnownDisagreement(const std::string& table, const char* template_text) {

@@ -114,7 +114,7 @@ sub refuse {
 my %simple_escape = (t => "\t", n => "\n", r => "\r", f => "\f", e => "\e", a => "\a");
 
 # The template as tokens: [text => string], [group => n], [name => name],
-# [pre], [post], [case => letter] (u l U L Q F E).
+# [last], [pre], [post], [case => letter] (u l U L Q F E).
 sub read_template {
   my ($t) = @_;
   my @tokens;
@@ -149,6 +149,8 @@ sub read_template {
       push @tokens, [group => $n];
     }
     elsif ($t =~ /\G\$\+\{(\w+)\}/gc) { $flush->(); push @tokens, [name => $1] }
+    # $+ is the highest-numbered group that took part; $+[…] would index @+.
+    elsif ($t =~ /\G\$\+(?![\[{])/gc) { $flush->(); push @tokens, ['last'] }
     elsif ($t =~ /\G\$&/gc) { $flush->(); push @tokens, [group => 0] }
     elsif ($t =~ /\G\$`/gc) { $flush->(); push @tokens, ['pre'] }
     elsif ($t =~ /\G\$'/gc) { $flush->(); push @tokens, ['post'] }
@@ -200,6 +202,7 @@ sub expand {
       $add->($from >= 0 ? $piece->($from, $to) : '');
     }
     elsif ($kind eq 'name') { $add->($+{$token->[1]}) }
+    elsif ($kind eq 'last') { $add->($+) }
     elsif ($kind eq 'pre') { $add->($piece->(0, $offsets->[0])) }
     elsif ($kind eq 'post') { $add->($piece->($offsets->[1], length $text_bytes)) }
     else {

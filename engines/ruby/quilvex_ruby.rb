@@ -142,7 +142,8 @@ class QuilvexRuby
 
   # The template as rb_reg_regsub reads it: \0 and \& the match, \1 to \9 a
   # group (unless named groups turned numbered capture off), \k<name>, \` and
-  # \' the text before and after, \\ one backslash; any other pair stays.
+  # \' the text before and after, \+ the highest-numbered group that took
+  # part, \\ one backslash; any other pair stays.
   def expand(template, m)
     return template unless template.include?("\\")
     numbered = @regexp.names.empty?
@@ -162,6 +163,9 @@ class QuilvexRuby
       when "1", "2", "3", "4", "5", "6", "7", "8", "9"
         out << (m[c.ord - 48] || "") if numbered
       when "0", "&" then out << m[0]
+      when "+"
+        last = @group_count.downto(1).find { |k| !m[k].nil? }
+        out << m[last] if last
       when "`" then out << m.pre_match
       when "'" then out << m.post_match
       when "\\" then out << "\\"

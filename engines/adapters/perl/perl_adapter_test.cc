@@ -288,7 +288,7 @@ TEST_F(PerlTest, AgreesWithPerlRunDirectly) {
        {u"(a)(?<n>b)?", u"n"},
        {u"(", u""}},
       {u"", u"a", u"bab", u"É😀x é\n😀a1 ax", u"😀😀\nba\u00e9"},
-      {u"<$&>", u"[$1|$+{w}]", u"\\u$1\\U$&\\E${1}0\\t", u"\\L$`\\E|$'|\\1", u"\\u\\L$&\\E$2"});
+      {u"<$&>", u"[$1|$+{w}]", u"\\u$1\\U$&\\E${1}0\\t", u"\\L$`\\E|$'|\\1", u"\\u\\L$&\\E$2", u"<$+>"});
   testing::ExpectSameAsReference(*adapter_, "/usr/bin/perl " QX_TEST_PERL_REFERENCE, cases);
 }
 

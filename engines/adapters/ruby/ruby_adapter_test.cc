@@ -234,7 +234,7 @@ TEST_F(RubyTest, AgreesWithRubyRunDirectly) {
        {u"(?<n>a)|(?<n>b)", u""},
        {u"(", u""}},
       {u"", u"a", u"bab", u"É😀x é\n😀a1 ax", u"😀😀\nba\u00e9"},
-      {u"<\\0>", u"[\\1|\\k<w>]", u"\\\\x\\2\\`", u"\\'\\k<n>\\q\\"});
+      {u"<\\0>", u"[\\1|\\k<w>]", u"\\\\x\\2\\`", u"\\'\\k<n>\\q\\", u"<\\+>"});
   testing::ExpectSameAsReference(*adapter_, "/usr/bin/ruby --disable-gems " QX_TEST_RUBY_REFERENCE, cases);
 }
 
