@@ -395,5 +395,26 @@ TEST(ExplainFlavors, ModeLettersByFlavor) {
   ExpectLabels(kCases);
 }
 
+TEST(ExplainFlavors, InlineModesChangeWhatFollows) {
+  constexpr LabelCase kCases[] = {
+      {Flavor::kPcre2, "", "(?i)ab", "1", "Match the characters “ab” literally (case insensitive)"},
+      {Flavor::kPcre2, "", "a(?i:b)c", "0", "Match the character “a” literally (case sensitive)"},
+      {Flavor::kPcre2, "", "a(?i:b)c", "1.0", "Match the character “b” literally (case insensitive)"},
+      {Flavor::kPcre2, "", "a(?i:b)c", "2", "Match the character “c” literally (case sensitive)"},
+      {Flavor::kPcre2, "i", "(?-i:x)y", "0.0", "Match the character “x” literally (case sensitive)"},
+      {Flavor::kPcre2, "i", "(?-i:x)y", "1", "Match the character “y” literally (case insensitive)"},
+      {Flavor::kPcre2, "", "((?i)a)b", "0.1", "Match the character “a” literally (case insensitive)"},
+      {Flavor::kPcre2, "", "((?i)a)b", "1", "Match the character “b” literally (case sensitive)"},
+      {Flavor::kPerl, "i", "(?^)x", "1", "Match the character “x” literally (case sensitive)"},
+      {Flavor::kPerl, "", "(?a)\\w", "1", "Match a word character (a–z, A–Z, 0–9 or underscore)"},
+      {Flavor::kRust, "", "(?-u)\\w", "1", "Match a word character (a–z, A–Z, 0–9 or underscore)"},
+      {Flavor::kPcre2, "", "(?a)\\w", "1", "Match a word character (a–z, A–Z, 0–9 or underscore)"},
+      {Flavor::kVim, "", "a\\c", "0", "Match the character “a” literally (case insensitive)"},
+      {Flavor::kVim, "i", "\\Ca", "1", "Match the character “a” literally (case sensitive)"},
+      {Flavor::kVim, "", "\\Ca\\c", "1", "Match the character “a” literally (case insensitive)"},
+  };
+  ExpectLabels(kCases);
+}
+
 }  // namespace
 }  // namespace qx::explain

@@ -53,24 +53,6 @@ std::u16string_view LetterText(char16_t letter, Flavor f) {
 
 bool Is(std::u16string_view text, std::size_t at, char16_t c) { return at < text.size() && text[at] == c; }
 
-// Whether a modifiers group changes what \d, \w and \s know, in the two
-// flavors where one can: Rust's u and Perl's a, u, d and ^.
-bool UcpInside(std::u16string_view modifiers, const ExplainContext& context) {
-  bool ucp = context.ucp;
-  bool off = false;
-  for (char16_t c : modifiers) {
-    if (c == u'-') {
-      off = true;
-    } else if (context.flavor == Flavor::kRust && c == u'u') {
-      ucp = !off;
-    } else if (context.flavor == Flavor::kPerl && !off) {
-      if (c == u'a') ucp = false;
-      if (c == u'u' || c == u'd' || c == u'^') ucp = true;
-    }
-  }
-  return ucp;
-}
-
 std::u16string GroupName(const std::optional<std::int64_t>& number, const std::optional<std::u16string>& name) {
   if (name) return u"group " + Quote(*name);
   return u"group " + Digits(number.value_or(0));
@@ -186,6 +168,29 @@ void EmacsGroup(ExplainItem& item, const PatternNode& node, const ExplainContext
 
 }  // namespace
 
+ExplainContext ContextAfterModes(const ExplainContext& context, std::u16string_view modifiers) {
+  ExplainContext after = context;
+  if (context.flavor == Flavor::kVim) return after;  // Vim's switches are not modes of a group
+  bool off = false;
+  for (char16_t c : modifiers) {
+    if (c == u'-') {
+      off = true;
+    } else if (c == u'i') {
+      after.ignore_case = !off;
+    } else if (c == u'^') {
+      after.ignore_case = false;
+    }
+    // Only Rust's u and Perl's a, u, d and ^ change what \d, \w and \s know.
+    if (context.flavor == Flavor::kRust && c == u'u') {
+      after.ucp = !off;
+    } else if (context.flavor == Flavor::kPerl && !off) {
+      if (c == u'a') after.ucp = false;
+      if (c == u'u' || c == u'd' || c == u'^') after.ucp = true;
+    }
+  }
+  return after;
+}
+
 std::u16string ModesPhrase(std::u16string_view modifiers, Flavor flavor) {
   std::vector<std::u16string> parts;
   bool off = false;
@@ -276,7 +281,7 @@ Head ExplainGroup(const PatternNode& node, const ExplainContext& context) {
       break;
     case GroupKind::kModifiers:
       item.label = u"Group with modes: " + ModesPhrase(node.text, f);
-      if (f == Flavor::kRust || f == Flavor::kPerl) inside.ucp = UcpInside(node.text, context);
+      inside = ContextAfterModes(context, node.text);
       break;
     case GroupKind::kAtomic:
       item.glyph = u"(?>)";

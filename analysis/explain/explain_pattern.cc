@@ -34,7 +34,13 @@ void Head::AddNode(const RowPath& parent, const PatternNode& node, const Explain
 
 void Head::AddItemsOf(const RowPath& parent, const PatternNode& node, const ExplainContext& context) {
   if (node.type != NodeType::kSequence) return AddNode(parent, node, context);
-  for (const PatternNode& child : node.children) AddNode(parent, child, context);
+  // A mode switch lasts to the end of the enclosing group: the items after it
+  // are read under its modes.
+  ExplainContext running = context;
+  for (const PatternNode& child : node.children) {
+    AddNode(parent, child, running);
+    if (child.type == NodeType::kFlags) running = ContextAfterModes(running, child.text);
+  }
 }
 
 void Head::Embed(const RowPath& parent, Head other) {
@@ -111,7 +117,34 @@ Head ExplainNode(const PatternNode& node, const ExplainContext& context, bool in
   return Head(std::move(row));
 }
 
-std::vector<ExplainItem> ExplainTree(const PatternNode& root, const ExplainContext& context) {
+namespace {
+
+// Vim's \c and \C set the case for the whole pattern, wherever they stand
+// (\c winning over \C), and over the i flag.
+ExplainContext WithVimCase(const PatternNode& root, ExplainContext context) {
+  bool ignore = false, match = false;
+  std::vector<const PatternNode*> stack{&root};
+  while (!stack.empty()) {
+    const PatternNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == NodeType::kFlags) {
+      ignore = ignore || node->text == u"c";
+      match = match || node->text == u"C";
+    }
+    for (const PatternNode& child : node->children) stack.push_back(&child);
+  }
+  if (ignore) {
+    context.ignore_case = true;
+  } else if (match) {
+    context.ignore_case = false;
+  }
+  return context;
+}
+
+}  // namespace
+
+std::vector<ExplainItem> ExplainTree(const PatternNode& root, const ExplainContext& given) {
+  const ExplainContext context = given.flavor == catalogue::Flavor::kVim ? WithVimCase(root, given) : given;
   struct Task {
     ExplainItem* slot;
     Pending pending;
