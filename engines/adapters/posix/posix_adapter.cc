@@ -1,8 +1,11 @@
 #include "engines/adapters/posix/posix_adapter.h"
 
+#include <algorithm>
 #include <optional>
 #include <utility>
+#include <vector>
 
+#include "analysis/replacement/read_replacement.h"
 #include "base/utf16.h"
 #include "engines/adapters/offset_maps.h"
 #include "engines/adapters/packages/package_process.h"
@@ -71,6 +74,14 @@ class PosixAdapter final : public EngineAdapter {
       for (int b = 3; b >= 0; --b) v = v << 8 | static_cast<unsigned char>(ints[4 * i + static_cast<std::size_t>(b)]);
       return static_cast<std::int32_t>(v);
     };
+    // sed's template, read once for every match.
+    std::vector<replacement::ReplacementToken> tokens;
+    if (replacement) {
+      std::vector<tree::GroupEntry> numbered(groups_);
+      for (std::size_t group = 0; group < groups_; ++group) numbered[group].number = static_cast<std::int64_t>(group + 1);
+      tokens = replacement::ReadReplacement(*replacement, numbered, /*escapes=*/false, catalogue::Flavor::kPosixEre);
+    }
+    std::vector<std::optional<std::u16string_view>> captures(groups_);
     FoundMatches found;
     found.matches.reserve(count);
     std::size_t replaced_length = text.size();
@@ -87,7 +98,12 @@ class PosixAdapter final : public EngineAdapter {
                                 map.ToUtf16(static_cast<std::size_t>(at(base + 2 * group + 1)))});
       }
       if (replacement) {
-        std::u16string expansion = ExpandSedReplacement(*replacement, text, match);
+        std::fill(captures.begin(), captures.end(), std::nullopt);
+        for (const protocol::GroupSpan& group : match.groups) {
+          captures[group.index - 1] = text.substr(group.start, group.end - group.start);
+        }
+        std::u16string expansion =
+            replacement::ExpandSedTemplate(tokens, text.substr(match.start, match.end - match.start), captures);
         replaced_length += expansion.size();
         replaced_length -= match.end - match.start;
         if (replaced_length > protocol::kReplacedTextLimit) return Error{protocol::TooLongMessage()};
@@ -145,38 +161,6 @@ std::string HelperVersion(const std::string& engines_folder) {
   std::string version = *printed;
   while (!version.empty() && (version.back() == '\n' || version.back() == ' ')) version.pop_back();
   return version;
-}
-
-std::u16string ExpandSedReplacement(std::u16string_view replacement, std::u16string_view text,
-                                    const protocol::MatchSpan& match) {
-  std::u16string out;
-  for (std::size_t i = 0; i < replacement.size(); ++i) {
-    const char16_t c = replacement[i];
-    if (c == u'&') {
-      out.append(text.substr(match.start, match.end - match.start));
-    } else if (c == u'\\' && i + 1 < replacement.size()) {
-      const char16_t next = replacement[++i];
-      if (next >= u'1' && next <= u'9') {
-        const std::uint32_t number = next - u'0';
-        for (const protocol::GroupSpan& group : match.groups) {
-          if (group.index == number) out.append(text.substr(group.start, group.end - group.start));
-        }
-      } else if (next == u'n') {
-        out += u'\n';
-      } else if (next == u't') {
-        out += u'\t';
-      } else {
-        out += next;
-        // A character outside the BMP is quoted whole.
-        if (IsHighSurrogate(next) && i + 1 < replacement.size() && IsLowSurrogate(replacement[i + 1])) {
-          out += replacement[++i];
-        }
-      }
-    } else {
-      out += c;
-    }
-  }
-  return out;
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadPosixAdapter(const std::string& engines_folder) {

@@ -7,9 +7,10 @@
 // started when the adapter loads, as a child in the worker's process group;
 // it is started again if it dies. The dialect "ERE" compiles with
 // REG_EXTENDED; i is REG_ICASE and m REG_NEWLINE. Offsets come back as UTF-8
-// byte offsets; groups have no names. A replacement follows sed's rules, made
-// here: & the match, \1 to \9 a group, \n and \t, a backslash quoting any
-// other character.
+// byte offsets; groups have no names. A replacement follows sed's rules, read
+// by the analysis core's sed reader and expanded by ExpandSedTemplate: & the
+// match, \1 to \9 a group, \n and \t, a backslash quoting any other
+// character.
 
 #ifndef QX_ENGINES_ADAPTERS_POSIX_POSIX_ADAPTER_H_
 #define QX_ENGINES_ADAPTERS_POSIX_POSIX_ADAPTER_H_
@@ -30,10 +31,6 @@ namespace qx::adapters::posix {
 
 // musl's version, as the helper reports it; empty when it can't be run.
 [[nodiscard]] std::string HelperVersion(const std::string& engines_folder);
-
-// The expansion of sed's replacement `replacement` for `match` of `text`.
-[[nodiscard]] std::u16string ExpandSedReplacement(std::u16string_view replacement, std::u16string_view text,
-                                                  const protocol::MatchSpan& match);
 
 // Starts the helper. Fails with "Couldn’t load the POSIX engine ({status})".
 [[nodiscard]] Result<std::unique_ptr<EngineAdapter>> LoadPosixAdapter(const std::string& engines_folder);
