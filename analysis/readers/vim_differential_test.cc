@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <iostream>
 #include <map>
 #include <random>
@@ -81,7 +82,18 @@ TEST(VimDifferential, AgreesWithVim) {
       "\\%[abc]", "\\%[]", "a\\&b", "foo\\zsbar", "\\%23l", "\\%<'m", "\\_[a-z]", "[[=e=]]",
       "\\%#=1a", "a\\%#=1", "\\v<\\w+>", "\\Va*", "\\M^a*$", "\\1\\(a\\)\\@<=", "\\%d8364",
       "[\\u20ac-\\u20af]", "\\(\\(\\(\\(\\(\\(\\(\\(\\(\\(a\\)\\)\\)\\)\\)\\)\\)\\)\\)\\)",
+      "\\%3l*\\{2}", "\\%'", "a\\@1=",
   };
+  // Where the reader parts from the installed Vim on purpose, and why.
+  const std::map<std::string, std::string> kKnown = {
+      {"\\%#=3a", "Vim warns E864 and still compiles the pattern, with the automatic engine"},
+      {"[\\U80000000]", "E1541 is newer than Vim 9.0, which reads the backslash as itself"},
+      {"[a-\\u0200]", "E945 is the backtracking parser's; Vim's NFA engine, tried first, takes any range"},
+      {"[a--]", "the NFA engine swallows a second '-'; the backtracking parser sees a reverse range"},
+      {"[\\e-\\t]", "the NFA engine ends a range at \\t; the backtracking parser reads \\ as the end"},
+      {"\\%[a\\(b\\)]", "Vim 9.0's NFA engine takes groups in \\%[ ]; the backtracking parser refuses them"},
+  };
+  for (const auto& [pattern, reason] : kKnown) corpus.push_back(pattern);
   std::set<std::string> seen(corpus.begin(), corpus.end());
   std::mt19937 random(20261213);
   while (corpus.size() < 4000) {
@@ -119,6 +131,10 @@ TEST(VimDifferential, AgreesWithVim) {
     const std::string key = clean ? "Vim refuses (" + Code(vim_says) + "), the reader accepts"
                                   : "the reader refuses (" + Code(reader_says) + "), Vim accepts";
     disagreements[key].push_back(corpus[i]);
+  }
+  for (const auto& [pattern, reason] : kKnown) {
+    const auto at = std::find(corpus.begin(), corpus.end(), pattern) - corpus.begin();
+    std::cout << "  known: " << pattern << " (Vim: " << answer.lines[at] << "): " << reason << "\n";
   }
   std::cout << "vim (" << vim << "): " << corpus.size() << " patterns, agreement "
             << (100.0 * agree / static_cast<double>(corpus.size())) << "%; of the "
