@@ -6,6 +6,7 @@
 
 #include "analysis/readers/cpp_ecmascript.h"
 
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <unordered_map>
@@ -88,9 +89,11 @@ class Checker {
       if (node->type == NodeType::kGroup && node->number &&
           (node->group_kind == GroupKind::kCapture || node->group_kind == GroupKind::kNamed)) {
         opened_at_.emplace(*node->number, node->start);
+        starts_.push_back(node->start);
       }
       for (const PatternNode* child : tree::NodeChildren(*node)) stack.push_back(child);
     }
+    std::sort(starts_.begin(), starts_.end());
   }
 
   void Check(PatternNode& root) const {
@@ -133,10 +136,8 @@ class Checker {
   // before the reference.
   std::optional<std::u16string> LookaheadRefusal(const PatternNode& node, const PatternNode& lookahead) const {
     if (node.type != NodeType::kBackref || !node.number) return std::nullopt;
-    std::int64_t inside = 0;
-    for (const auto& [number, start] : opened_at_) {
-      if (start > lookahead.start && start < node.start) ++inside;
-    }
+    const auto inside = std::lower_bound(starts_.begin(), starts_.end(), node.start) -
+                        std::upper_bound(starts_.begin(), starts_.end(), lookahead.start);
     if (*node.number <= inside) return std::nullopt;
     return u"\\" + Number(*node.number) +
            u" refers to a group outside the lookahead it’s in: std::regex reads a lookahead on its own, counting only "
@@ -253,6 +254,7 @@ class Checker {
   std::u16string_view src_;
   std::int64_t group_count_ = 0;
   std::unordered_map<std::int64_t, std::uint32_t> opened_at_;
+  std::vector<std::uint32_t> starts_;  // where each capturing group opens, in order
 };
 
 }  // namespace

@@ -74,6 +74,16 @@ class PosixReader {
   void OpenGroup(std::uint32_t start, std::uint32_t body_start);
   PatternNode CloseFrame(bool terminated, std::uint32_t body_end);
   void CheckBackrefs(PatternNode& root) const;
+  // src_.find(needle, from) for the bracket's two-character closers,
+  // remembering where each was last found missing, so that many openers
+  // without a closer don't search the rest of the pattern again each time.
+  std::size_t Find(std::u16string_view needle, std::size_t from) {
+    std::size_t& missing_from = missing_from_[needle[0] == u':' ? 0 : needle[0] == u'.' ? 1 : 2];
+    if (from >= missing_from) return std::u16string_view::npos;
+    const std::size_t found = src_.find(needle, from);
+    if (found == std::u16string_view::npos) missing_from = from;
+    return found;
+  }
 
   std::u16string_view src_;
   bool bre_;
@@ -81,6 +91,8 @@ class PosixReader {
   std::int64_t group_count_ = 0;
   std::vector<tree::GroupEntry> groups_;
   std::vector<Frame> frames_;
+  std::size_t missing_from_[3] = {std::u16string_view::npos, std::u16string_view::npos,
+                                  std::u16string_view::npos};
 };
 
 std::optional<std::u16string> PosixReader::ReadBrace(std::int64_t* min,
@@ -238,7 +250,7 @@ PatternNode PosixReader::ReadBracket() {
     }
     const std::uint32_t item_start = pos_;
     if (c == '[' && At(pos_ + 1) == ':') {
-      const std::size_t colon = src_.find(u":]", pos_ + 2);
+      const std::size_t colon = Find(u":]", pos_ + 2);
       const std::size_t close = colon == std::u16string_view::npos ? src_.find(u']', pos_ + 2) : colon;
       const std::size_t name_end = close == std::u16string_view::npos ? src_.size() : close;
       const std::u16string_view name = src_.substr(pos_ + 2, name_end - pos_ - 2);
@@ -257,7 +269,7 @@ PatternNode PosixReader::ReadBracket() {
     }
     if (c == '[' && (At(pos_ + 1) == '.' || At(pos_ + 1) == '=')) {
       const bool collating = At(pos_ + 1) == '.';
-      const std::size_t close = src_.find(collating ? u".]" : u"=]", pos_ + 2);
+      const std::size_t close = Find(collating ? u".]" : u"=]", pos_ + 2);
       pos_ = close == std::u16string_view::npos ? pos_ + 2 : static_cast<std::uint32_t>(close + 2);
       set.children.push_back(tree::MakeError(
           item_start, pos_,

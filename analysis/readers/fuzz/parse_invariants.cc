@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "analysis/readers/emacs_reader.h"
+#include "analysis/readers/vbscript_reader.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
 #include "base/json.h"
@@ -63,6 +64,20 @@ std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size) {
     if (before > after || (before == after && !shared_numbers)) return "the group list is out of order";
   }
   const bool clean = tree::TreeParsesCleanly(parsed.root);
+  if (flavor >= catalogue::Flavor::kCppBasic && flavor <= catalogue::Flavor::kCppEgrep) {
+    // std::regex's grammars stop at their first error: one error node, the
+    // root's last item, reaching the pattern's end.
+    for (std::size_t i = 0; i < parsed.root.children.size(); ++i) {
+      const tree::PatternNode& item = parsed.root.children[i];
+      if (item.type != tree::NodeType::kError) continue;
+      if (i + 1 != parsed.root.children.size() || item.end != length || parsed.root.type != tree::NodeType::kSequence) {
+        return "a std::regex error isn't the last item, reaching the end";
+      }
+    }
+  }
+  if (flavor == catalogue::Flavor::kVbscript && VbscriptErrorCode(parsed).has_value() == clean) {
+    return "VBScript's error number disagrees with parsesCleanly";
+  }
   if (flavor == catalogue::Flavor::kVim && !clean) {
     // Vim refuses the whole pattern: one error to the end, and no groups.
     const auto& items = parsed.root.children;

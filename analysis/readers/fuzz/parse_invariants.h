@@ -18,9 +18,11 @@ namespace qx::readers {
 // string when every invariant holds, else a description of the first broken
 // one: a span outside the pattern or its parent, children out of order or
 // overlapping, a root not covering the pattern, a group list out of order,
-// JSON that doesn't read back, a Vim refusal that isn't one error over the
-// rest of the pattern, FirstEmacsError disagreeing with parsesCleanly.
-// Emacs's group list may repeat a number.
+// JSON that doesn't read back, a std::regex error that isn't the single last
+// item reaching the end, a VBScript error number where the pattern parses
+// cleanly (or none where it doesn't), a Vim refusal that isn't one error
+// over the rest of the pattern, FirstEmacsError disagreeing with
+// parsesCleanly. Emacs's group list may repeat a number.
 [[nodiscard]] std::string CheckParseInvariants(const std::uint8_t* data, std::size_t size);
 
 }  // namespace qx::readers
