@@ -12,15 +12,15 @@ namespace {
 
 using catalogue::Flavor;
 
-TEST(CppEcmascript, ReadsAsJavascriptDoes) {
-  constexpr TreeCase kCases[] = {
-      {Flavor::kCppEcmascript, "", "(a|b)+?\\d\\b(?:c)(?=d)\\1", ""},
-      {Flavor::kCppEcmascript, "", "\\x41\\u0042\\cC\\0\\-\\/\\.", ""},
-      {Flavor::kCppEcmascript, "", "[\\]{}]", ""},
+TEST(CppEcmascript, ReadsWhatBothAcceptAsJavascriptDoes) {
+  constexpr const char* kPatterns[] = {
+      "(a|b)+?\\d\\b(?:c)(?=d)\\1",
+      "\\x41\\u0042\\cC\\0\\-\\/\\.",
+      "[\\]{}\\d-]",
   };
-  for (const TreeCase& c : kCases) {
-    const std::string cpp = DumpParse(Flavor::kCppEcmascript, c.pattern, c.flags);
-    EXPECT_EQ(cpp, DumpParse(Flavor::kJavascript, c.pattern, c.flags)) << c.pattern;
+  for (const char* pattern : kPatterns) {
+    const std::string cpp = DumpParse(Flavor::kCppEcmascript, pattern);
+    EXPECT_EQ(cpp, DumpParse(Flavor::kJavascript, pattern)) << pattern;
     EXPECT_EQ(cpp.find("err{"), std::string::npos) << cpp;
   }
 }

@@ -341,8 +341,10 @@ PatternNode PosixReader::ReadAtom() {
     case '{': {
       std::int64_t min = 0;
       std::optional<std::int64_t> max;
+      // A brace that isn't one says so; a well-formed one has nothing to repeat.
       std::optional<std::u16string> refusal = ReadBrace(&min, &max);
-      return tree::MakeError(at, pos_, refusal ? std::move(*refusal) : std::u16string(kNothingToRepeat));
+      const bool malformed = refusal && refusal->starts_with(u"Invalid contents");
+      return tree::MakeError(at, pos_, malformed ? std::move(*refusal) : std::u16string(kNothingToRepeat));
     }
     case '*':
     case '+':

@@ -47,10 +47,10 @@ TEST(PosixReader, ExtendedOperators) {
       {Flavor::kPosixEre, "", "^*a+?{2}", "rep{0,inf anchor{start}} rep{2,2 rep{0,1 rep{1,inf char{a}}}}"},
       {Flavor::kPosixEre, "", "\\(\\{a\\|", "lit{({a|}"},
       {Flavor::kPosixEre, "", "(a(b", "capture#1!{seq{char{a} capture#2!{seq{char{b}}}}}"},
-      {Flavor::kPosixEre, "", "*a|+|{2}|{x", "alt{seq{err{Repetition with nothing to repeat} char{a}}|"
-                                             "seq{err{Repetition with nothing to repeat}}|"
-                                             "seq{err{Repetition with nothing to repeat}}|"
-                                             "seq{err{Invalid contents of {…: write {2}, {2,} or {2,5}}}}"},
+      {Flavor::kPosixEre, "", "*a|+|{300}|{x", "alt{seq{err{Repetition with nothing to repeat} char{a}}|"
+                                               "seq{err{Repetition with nothing to repeat}}|"
+                                               "seq{err{Repetition with nothing to repeat}}|"
+                                               "seq{err{Invalid contents of {…: write {2}, {2,} or {2,5}}}}"},
   };
   ExpectTrees(kCases);
 }
