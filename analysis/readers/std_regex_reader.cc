@@ -175,7 +175,11 @@ bool StdRegexReader::ReadRepetition(PatternNode& atom) {
   const std::uint32_t at = pos_;
   std::int64_t min = 0;
   std::optional<std::int64_t> max;
-  const auto keep_atom = [&] { frames_.back().items.push_back(std::move(atom)); };
+  // The atom before a refused repetition is finished, so the tree keeps it.
+  const auto refuse = [&](std::u16string_view message) {
+    frames_.back().items.push_back(std::move(atom));
+    return Fail(at, std::u16string(message));
+  };
   const int c = At(pos_);
   if (c == '*' || (Ere() && (c == '+' || c == '?'))) {
     min = c == '+' ? 1 : 0;
@@ -184,40 +188,40 @@ bool StdRegexReader::ReadRepetition(PatternNode& atom) {
   } else if (Ere() && c == '{') {
     ++pos_;
     min = ReadCount();
-    if (min < 0) return keep_atom(), Fail(at, u"An invalid range in {…}: it starts with a number");
-    if (At(pos_) == kEnd) return keep_atom(), Fail(at, u"Mismatched { and }");
+    if (min < 0) return refuse(u"An invalid range in {…}: it starts with a number");
+    if (At(pos_) == kEnd) return refuse(u"Mismatched { and }");
     if (At(pos_) == '}') {
       max = min;
       ++pos_;
     } else if (At(pos_) == ',') {
       ++pos_;
-      if (At(pos_) == kEnd) return keep_atom(), Fail(at, u"An invalid range in {…}");
+      if (At(pos_) == kEnd) return refuse(u"An invalid range in {…}");
       if (At(pos_) != '}') {
         const std::int64_t n = ReadCount();
-        if (n < 0 || At(pos_) != '}') return keep_atom(), Fail(at, u"Mismatched { and }");
+        if (n < 0 || At(pos_) != '}') return refuse(u"Mismatched { and }");
         if (n < min) {
-          return keep_atom(), Fail(at, u"An invalid range in {…}: the smaller number comes first");
+          return refuse(u"An invalid range in {…}: the smaller number comes first");
         }
         max = n;
       }
       ++pos_;
     } else {
-      return keep_atom(), Fail(at, u"An invalid range in {…}");
+      return refuse(u"An invalid range in {…}");
     }
   } else if (!Ere() && c == '\\' && At(pos_ + 1) == '{') {
     pos_ += 2;
     min = ReadCount();
-    if (min < 0) return keep_atom(), Fail(at, u"An invalid range in \\{…\\}: it starts with a number");
+    if (min < 0) return refuse(u"An invalid range in \\{…\\}: it starts with a number");
     if (At(pos_) == ',') {
       ++pos_;
       const std::int64_t n = ReadCount();
-      if (At(pos_) != '\\' || At(pos_ + 1) != '}') return keep_atom(), Fail(at, u"Mismatched \\{ and \\}");
+      if (At(pos_) != '\\' || At(pos_ + 1) != '}') return refuse(u"Mismatched \\{ and \\}");
       if (n >= 0 && n < min) {
-        return keep_atom(), Fail(at, u"An invalid range in \\{…\\}: the smaller number comes first");
+        return refuse(u"An invalid range in \\{…\\}: the smaller number comes first");
       }
       if (n >= 0) max = n;
     } else {
-      if (At(pos_) != '\\' || At(pos_ + 1) != '}') return keep_atom(), Fail(at, u"Mismatched \\{ and \\}");
+      if (At(pos_) != '\\' || At(pos_ + 1) != '}') return refuse(u"Mismatched \\{ and \\}");
       max = min;
     }
     pos_ += 2;
@@ -275,13 +279,12 @@ bool StdRegexReader::ReadCollating(std::uint32_t at, char16_t kind, PatternNode*
   if (found == std::u16string_view::npos) return false;  // the bracket is unclosed
   const std::u16string_view text = src_.substr(at + 2, found - at - 2);
   std::uint32_t units = 0;
-  const bool one = !text.empty() && (static_cast<void>(CodePointAt(text, 0, &units)), units == text.size());
-  if (!one) {
+  const char32_t value = text.empty() ? 0 : CodePointAt(text, 0, &units);
+  if (text.empty() || units != text.size()) {
     return Fail(at, u"std::regex knows no collating element [" + std::u16string(1, kind) +
                         std::u16string(text) + std::u16string(1, kind) + u"]");
   }
   pos_ = static_cast<std::uint32_t>(found + 2);
-  const char32_t value = CodePointAt(text, 0, &units);
   *node = tree::MakeChar(at, pos_, value,
                          (kind == u'=' ? u"the equivalence class of " : u"the collating element ") +
                              std::u16string(text));
