@@ -16,7 +16,9 @@ using tree::GroupKind;
 std::u16string_view LetterText(char16_t letter, Flavor f) {
   switch (letter) {
     case u'i': return u"case insensitive";
-    case u'm': return u"^ and $ match at line breaks";
+    case u'm':
+      // Ruby's m is Perl's s: its ^ and $ are a line's anyway.
+      return f == Flavor::kRuby ? u"dot matches line breaks" : u"^ and $ match at line breaks";
     case u's': return u"dot matches line breaks";
     case u'x':
       return f == Flavor::kSwift ? u"whitespace (also in classes) and # comments ignored"
@@ -170,23 +172,69 @@ void EmacsGroup(ExplainItem& item, const PatternNode& node, const ExplainContext
 
 ExplainContext ContextAfterModes(const ExplainContext& context, std::u16string_view modifiers) {
   ExplainContext after = context;
-  if (context.flavor == Flavor::kVim) return after;  // Vim's switches are not modes of a group
+  const Flavor f = context.flavor;
+  if (f == Flavor::kVim) return after;  // Vim's switches are not modes of a group
   bool off = false;
-  for (char16_t c : modifiers) {
-    if (c == u'-') {
-      off = true;
-    } else if (c == u'i') {
-      after.ignore_case = !off;
-    } else if (c == u'^') {
-      after.ignore_case = false;
+  for (std::size_t i = 0; i < modifiers.size(); ++i) {
+    const char16_t c = modifiers[i];
+    const bool on = !off;
+    switch (c) {
+      case u'-': off = true; break;
+      case u'^':
+        // Back to the defaults: i, m, n, s and x off (and Perl's d on).
+        after.ignore_case = false;
+        after.multiline = false;
+        after.dot_all = false;
+        if (f == Flavor::kPerl) after.ucp = true;
+        break;
+      case u'i': after.ignore_case = on; break;
+      case u's':
+        if (f != Flavor::kRuby) after.dot_all = on;
+        break;
+      case u'm':
+        // Ruby's m is the dot's; its ^ and $ are always a line's.
+        if (f == Flavor::kRuby) {
+          after.dot_all = on;
+        } else {
+          after.multiline = on;
+        }
+        break;
+      case u'U':
+        if (f == Flavor::kJava) {
+          after.ucp = on;
+        } else if (f == Flavor::kPcre2 || f == Flavor::kGo || f == Flavor::kRe2 || f == Flavor::kRust ||
+                   f == Flavor::kSwift) {
+          after.ungreedy = on;
+        }
+        break;
+      case u'a':
+        // PCRE2's aD, aS, … narrow one class only; a alone, all of them.
+        if (f == Flavor::kPython || f == Flavor::kPerl ||
+            (f == Flavor::kPcre2 && !(i + 1 < modifiers.size() &&
+                                      std::u16string_view(u"DSWPT").find(modifiers[i + 1]) != std::u16string_view::npos))) {
+          if (on) after.ucp = false;
+        }
+        break;
+      case u'u':
+        if (f == Flavor::kRust) after.ucp = on;
+        if (f == Flavor::kPerl && on) after.ucp = true;
+        break;
+      case u'd':
+        if (f == Flavor::kJava || f == Flavor::kIcu) after.unix_lines = on;
+        if (f == Flavor::kPerl && on) after.ucp = true;
+        break;
+      default: break;
     }
-    // Only Rust's u and Perl's a, u, d and ^ change what \d, \w and \s know.
-    if (context.flavor == Flavor::kRust && c == u'u') {
-      after.ucp = !off;
-    } else if (context.flavor == Flavor::kPerl && !off) {
-      if (c == u'a') after.ucp = false;
-      if (c == u'u' || c == u'd' || c == u'^') after.ucp = true;
-    }
+  }
+  return after;
+}
+
+ExplainContext ContextAfterSwitches(const ExplainContext& context, const PatternNode& node) {
+  if (node.type == NodeType::kFlags) return ContextAfterModes(context, node.text);
+  ExplainContext after = context;
+  if (node.type != NodeType::kSequence) return after;
+  for (const PatternNode& item : node.children) {
+    if (item.type == NodeType::kFlags) after = ContextAfterModes(after, item.text);
   }
   return after;
 }

@@ -97,10 +97,13 @@ enum class QuantifierMode : std::uint8_t { kGreedy, kLazy, kPossessive };
 // explain_groups.cc
 [[nodiscard]] Head ExplainGroup(const PatternNode& node, const ExplainContext& context);
 [[nodiscard]] ExplainItem ExplainFlags(const PatternNode& node, const ExplainContext& context);
-// The context inside a modifiers group, or after a mode switch: its i turns
-// the case tail over, and Rust's u and Perl's a, u, d and ^ what \d, \w and
-// \s know.
+// The context inside a modifiers group, or after a mode switch: what its
+// letters change of case, line anchors, the dot, greediness and what \d, \w
+// and \s know.
 [[nodiscard]] ExplainContext ContextAfterModes(const ExplainContext& context, std::u16string_view modifiers);
+// The context after the mode switches among a sequence's items (or the node
+// itself, when it is a switch).
+[[nodiscard]] ExplainContext ContextAfterSwitches(const ExplainContext& context, const PatternNode& node);
 // The mode letters of a group or switch ("i-s") as a phrase.
 [[nodiscard]] std::u16string ModesPhrase(std::u16string_view modifiers, catalogue::Flavor flavor);
 

@@ -18,6 +18,9 @@ Head ExplainAlternation(const PatternNode& node, const ExplainContext& context) 
                         n == 2 ? u"Match either of these alternatives"
                                : u"Match one of these " + CountText(static_cast<std::int64_t>(n)) +
                                      u" alternatives"));
+  // A mode switch lasts to the end of the group, through the alternatives
+  // after its own.
+  ExplainContext running = context;
   for (std::size_t k = 0; k < n; ++k) {
     const PatternNode& alternative = node.children[k];
     const bool empty = alternative.type == NodeType::kSequence && alternative.children.empty();
@@ -25,7 +28,8 @@ Head ExplainAlternation(const PatternNode& node, const ExplainContext& context) 
     if (empty) label += u" (empty, always matches)";
     const RowPath row =
         head.AddRow(RowPath(), ExplainItem(alternative.start, alternative.end, Badge::kAlternation, std::move(label)));
-    if (!empty) head.AddItemsOf(row, alternative, context);
+    if (!empty) head.AddItemsOf(row, alternative, running);
+    running = ContextAfterSwitches(running, alternative);
   }
   return head;
 }
