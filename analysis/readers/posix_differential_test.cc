@@ -1,9 +1,8 @@
 // Differential check of the POSIX reader against musl's regcomp itself
 // (posix_probe, linked statically with musl-gcc): for generated and
 // hand-picked EREs and BREs, ParsesCleanly must agree with whether regcomp
-// compiles the pattern. The agreement per flavor is printed; the
-// disagreements that remain are listed with their reason, and any other fails
-// the test.
+// compiles the pattern. The agreement per flavor is printed with every
+// disagreement, and any disagreement fails the test.
 
 #include <gtest/gtest.h>
 
@@ -94,15 +93,6 @@ std::vector<std::string> Probe(const std::vector<std::pair<char, std::string>>& 
   return answers;
 }
 
-// Why the reader and musl may still disagree about a pattern; empty when
-// there is no known reason.
-std::string KnownReason(Flavor flavor, const std::string& pattern, bool clean) {
-  (void)flavor;
-  (void)pattern;
-  (void)clean;
-  return "";
-}
-
 TEST(PosixDifferential, AgreesWithMusl) {
   std::mt19937 random(20261213);
   std::vector<std::pair<char, std::string>> records;
@@ -126,8 +116,7 @@ TEST(PosixDifferential, AgreesWithMusl) {
   struct Tally {
     int total = 0;
     int agree = 0;
-    std::vector<std::string> known;
-    std::vector<std::string> unknown;
+    std::vector<std::string> disagreements;
   };
   std::map<Flavor, Tally> tallies;
   for (std::size_t i = 0; i < records.size(); ++i) {
@@ -142,15 +131,13 @@ TEST(PosixDifferential, AgreesWithMusl) {
     }
     const std::string line = "/" + pattern + "/ reader " + (clean ? "accepts" : "refuses") + ", musl " +
                              (compiles ? "compiles" : "refuses (" + answers[i].substr(2) + ")");
-    const std::string reason = KnownReason(flavors[i], pattern, clean);
-    (reason.empty() ? tally.unknown : tally.known).push_back(line + (reason.empty() ? "" : ": " + reason));
+    tally.disagreements.push_back(line);
   }
   for (const auto& [flavor, tally] : tallies) {
     std::cout << catalogue::Info(flavor).id << ": " << tally.total << " patterns, agreement "
               << (100.0 * tally.agree / tally.total) << "%\n";
-    for (const std::string& line : tally.known) std::cout << "  known: " << line << "\n";
-    for (const std::string& line : tally.unknown) std::cout << "  DISAGREES: " << line << "\n";
-    EXPECT_TRUE(tally.unknown.empty()) << catalogue::Info(flavor).id;
+    for (const std::string& line : tally.disagreements) std::cout << "  DISAGREES: " << line << "\n";
+    EXPECT_TRUE(tally.disagreements.empty()) << catalogue::Info(flavor).id;
   }
 }
 
