@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 
 #include "analysis/core_api.h"
@@ -250,6 +253,48 @@ TEST(ExplainPattern, DeepNestingNeedsNoDeepStack) {
   EXPECT_EQ(Utf16ToUtf8(row->label), "Match the character “a” literally (case sensitive)");
   const json::Value value = ExplainItemsToJson(items);
   EXPECT_TRUE(value.is_array());
+}
+
+// Every row lies inside the pattern and inside its parent, and says
+// something, whatever the reader made of the input: the readers' fuzz corpus,
+// in every flavor, with and without flags.
+TEST(ExplainPattern, EveryRowOfTheFuzzCorpusLiesInsideItsParent) {
+  std::size_t inputs = 0;
+  for (const auto& entry : std::filesystem::directory_iterator(QX_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::u16string source;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      source.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    ++inputs;
+    for (const catalogue::FlavorInfo& info : catalogue::Flavors()) {
+      for (std::u16string_view flags : {u"", u"imsxnuUawd"}) {
+        const tree::ParsedPattern parsed = tree::ParsePattern(info.flavor, source, flags);
+        const std::vector<ExplainItem> items = ExplainPattern(parsed, flags, info.flavor, source);
+        struct Frame {
+          const ExplainItem* row;
+          std::uint32_t start, end;
+        };
+        std::vector<Frame> stack;
+        for (const ExplainItem& item : items) stack.push_back({&item, 0, static_cast<std::uint32_t>(source.size())});
+        while (!stack.empty()) {
+          const Frame frame = stack.back();
+          stack.pop_back();
+          const ExplainItem& row = *frame.row;
+          if (row.start < frame.start || row.end > frame.end || row.start > row.end || row.label.empty()) {
+            ADD_FAILURE() << entry.path() << " in " << info.id << ": row “" << Utf16ToUtf8(row.label) << "” @"
+                          << row.start << "-" << row.end << " outside " << frame.start << "-" << frame.end;
+            stack.clear();
+            break;
+          }
+          for (const ExplainItem& child : row.children) stack.push_back({&child, row.start, row.end});
+        }
+      }
+    }
+  }
+  EXPECT_GT(inputs, 0u);
 }
 
 TEST(ExplainPattern, ShownGlyphFallsBackToTheBadgesOwn) {
