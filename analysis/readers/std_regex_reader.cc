@@ -639,12 +639,15 @@ tree::ParsedPattern StdRegexReader::Read() {
     }
     frames_.clear();
     lines_.push_back(std::move(line));
-    if (feed == std::u16string_view::npos) break;
+    // libc++ ends the last line at a final line feed without starting
+    // another: "a\n" has one alternative, not an empty second one.
+    if (feed == std::u16string_view::npos || feed + 1 == src_.size()) break;
     start = feed + 1;
   }
   tree::ParsedPattern parsed;
   if (lines_.size() == 1) {
     parsed.root = std::move(lines_[0]);
+    parsed.root.end = static_cast<std::uint32_t>(src_.size());
   } else {
     parsed.root = PatternNode(NodeType::kAlternation, 0, static_cast<std::uint32_t>(src_.size()));
     parsed.root.children = std::move(lines_);

@@ -131,6 +131,10 @@ TEST(StdRegexReader, GrepAndEgrepLines) {
       {Flavor::kCppEgrep, "", "", ""},
       {Flavor::kCppGrep, "", "a\nb*", "alt{seq{char{a}}|seq{rep{0,inf char{b}}}}"},
       {Flavor::kCppGrep, "", "a\n\n^b", "alt{seq{char{a}}|seq{}|seq{anchor{start} char{b}}}"},
+      // A final line feed starts no empty line; a first one does.
+      {Flavor::kCppGrep, "", "a\n", "char{a}"},
+      {Flavor::kCppEgrep, "", "\na|b\n", "alt{seq{}|alt{seq{char{a}}|seq{char{b}}}}"},
+      {Flavor::kCppEgrep, "", "\n", ""},
       // Group numbers run on across lines.
       {Flavor::kCppGrep, "", "\\(a\\)\n\\1", "alt{seq{capture#1{seq{char{a}}}}|seq{backref{1}}}"},
       {Flavor::kCppGrep, "", "a|b", "lit{a|b}"},
@@ -148,6 +152,10 @@ TEST(StdRegexReader, GrepAndEgrepLines) {
       {Flavor::kCppEgrep, "", "a\n(b", "char{a} err{Mismatched ( and )}"},
   };
   ExpectTrees(kCases);
+  constexpr TreeCase kSpans[] = {
+      {Flavor::kCppGrep, "", "ab\n", "lit{ab}@0-2@0-3"},
+  };
+  ExpectTrees(kSpans, /*spans=*/true);
 }
 
 TEST(StdRegexReader, GroupListHoldsTheKeptGroups) {
