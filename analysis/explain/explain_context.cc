@@ -1,8 +1,36 @@
 #include "analysis/explain/explain_context.h"
 
 namespace qx::explain {
+namespace {
 
 using catalogue::Flavor;
+
+// An upper-case letter of the scripts whose capitals are common in patterns
+// (Latin, Greek, Cyrillic).
+bool IsUpperCase(char16_t c) {
+  return (c >= u'A' && c <= u'Z') || (c >= 0xC0 && c <= 0xDE && c != 0xD7) || (c >= 0x391 && c <= 0x3A9) ||
+         (c >= 0x400 && c <= 0x42F);
+}
+
+// Emacs's search-upper-case: a capital in the pattern (not one that a
+// backslash makes an operator, as in \W), or a [:upper:] or [:lower:] class,
+// turns case-fold-search off for that search, as isearch-no-upper-case-p
+// decides.
+bool EmacsPatternTurnsCaseOn(std::u16string_view source) {
+  bool quoted = false;
+  for (char16_t c : source) {
+    if (c == u'\\') {
+      quoted = !quoted;
+      continue;
+    }
+    if (!quoted && IsUpperCase(c)) return true;
+    quoted = false;
+  }
+  return source.find(u"[:upper:]") != std::u16string_view::npos ||
+         source.find(u"[:lower:]") != std::u16string_view::npos;
+}
+
+}  // namespace
 
 ExplainContext MakeExplainContext(Flavor flavor, std::u16string_view flags,
                                   std::span<const tree::GroupEntry> groups,
@@ -14,7 +42,7 @@ ExplainContext MakeExplainContext(Flavor flavor, std::u16string_view flags,
 
   ExplainContext context;
   context.flavor = f;
-  context.ignore_case = on(u'i');
+  context.ignore_case = on(u'i') && !(f == Flavor::kEmacs && EmacsPatternTurnsCaseOn(source));
   context.multiline = on(u'm') || f == Flavor::kRuby || f == Flavor::kEmacs;
   if (f == Flavor::kRuby) {
     context.dot_all = on(u'm');

@@ -16,7 +16,7 @@ struct ExplainContext {
   // The flavor that reads the pattern: a Pomsky flavor's target, since the
   // tree is of the regex Pomsky compiles to.
   catalogue::Flavor flavor = catalogue::Flavor::kJavascript;
-  bool ignore_case = false;        // flag i
+  bool ignore_case = false;        // flag i (in Emacs, unless the pattern has a capital)
   bool multiline = false;          // ^ and $ are a line's (m, or always in Ruby and Emacs)
   bool dot_all = false;            // . takes line breaks
   bool ucp = false;                // \d, \w, \s and POSIX classes know every script
