@@ -8,7 +8,10 @@
 namespace qx::explain {
 
 RowPath RowPath::Then(std::uint32_t i) const {
+  // Builders nest at most two rows deep; never write past the array, even
+  // in a build without asserts.
   assert(depth < kMaxDepth && "a builder nests rows deeper than RowPath holds");
+  if (depth >= kMaxDepth) return *this;
   RowPath next = *this;
   next.index[next.depth++] = i;
   return next;
