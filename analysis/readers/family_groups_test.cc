@@ -92,7 +92,12 @@ TEST(FamilyGroups, PerlModeRefusals) {
       {Flavor::kPerl, "", "(?ad)", "err{Regexp modifiers \"a\" and \"d\" are mutually exclusive}"},
       {Flavor::kPerl, "", "(?aaa)", "err{Regexp modifier \"a\" may appear a maximum of twice}"},
       {Flavor::kPerl, "", "(?aa)", "flags{aa}"},
-      {Flavor::kPerl, "", "(?ii)", "err{Regexp modifier \"i\" may not appear twice}"},
+      {Flavor::kPerl, "", "(?uu)", "err{Regexp modifier \"u\" may not appear twice}"},
+      // Perl lets the other letters repeat ((?xx) even means more).
+      {Flavor::kPerl, "", "(?ii)(?xx:a)", "flags{ii} modifiers(xx){seq{char{a}}}"},
+      // A ^ alone is a mode text of its own.
+      {Flavor::kPerl, "", "(?^:a)", "modifiers(^){seq{char{a}}}"},
+      {Flavor::kPcre2, "i", "(?^:a)", "modifiers(^){seq{char{a}}}"},
       {Flavor::kPerl, "", "(?)(?-)(?i-)", "flags{} flags{-} flags{i-}"},
       {Flavor::kPerl, "", "(?Ja)", "err{Sequence (?J...) not recognized} char{a} err{Unmatched closing parenthesis}"},
       {Flavor::kPerl, "", "(?C1)", "err{Sequence (?C...) not recognized} char{1} err{Unmatched closing parenthesis}"},

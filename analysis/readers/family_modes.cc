@@ -41,7 +41,11 @@ bool FamilyReader::CaretAllowed() const {
 std::size_t FamilyReader::MatchModeText(std::size_t at, bool* any_letter) const {
   std::size_t i = at;
   *any_letter = false;
-  if (At(i) == '^' && CaretAllowed()) ++i;
+  // A ^ alone is a whole mode text: it resets the modes.
+  if (At(i) == '^' && CaretAllowed()) {
+    ++i;
+    *any_letter = true;
+  }
   const std::u16string_view letters = ModeLetters();
   while (At(i) != kEnd && letters.find(static_cast<char16_t>(At(i))) != std::u16string_view::npos) {
     // PCRE2's a may carry one of D S W P T (ASCII for one kind only).
@@ -180,6 +184,9 @@ std::optional<std::u16string> FamilyReader::PerlModeRefusal(std::u16string_view 
         continue;
       }
     }
+    // Only the character-set letters are refused twice; Perl takes the
+    // others again ((?xx) even means more than (?x)).
+    if (c != 'd' && c != 'l' && c != 'u') continue;
     if (seen.find(c) != std::u16string::npos) {
       return u"Regexp modifier \"" + std::u16string(1, c) + u"\" may not appear twice";
     }
