@@ -119,7 +119,11 @@ ExplainItem ExplainChar(const PatternNode& node, const ExplainContext& context, 
     return item;
   }
   if (!node.note.empty()) {
-    return ExplainItem(node.start, node.end, Badge::kChar, Sentence(u"a " + node.note, in_class));
+    // Some readers' notes carry their own article ("the tab character" in
+    // awk, "the digit 1 (ERE has no backreferences)").
+    const bool has_article = std::u16string_view(node.note).starts_with(u"the ");
+    return ExplainItem(node.start, node.end, Badge::kChar,
+                       Sentence(has_article ? node.note : u"a " + node.note, in_class));
   }
   const std::u16string character = QuoteChar(node.text);
   const std::u16string tail = CaseTail(node.text, context.ignore_case);

@@ -96,6 +96,9 @@ TEST(ExplainPattern, TheSpecimenSentences) {
       {Flavor::kPcre2, "", "[a-f]", "0.0", "A character in the range “a” to “f” (case sensitive)"},
       {Flavor::kPcre2, "", "[0-9\\t]", "0.0", "A character in the range “0” to “9”"},
       {Flavor::kPcre2, "", "[0-9\\t]", "0.1", "A tab character"},
+      // A note that brings its own article isn't given a second one.
+      {Flavor::kCppAwk, "", "a\\t", "1", "Match the tab character"},
+      {Flavor::kPosixEre, "", "\\1", "0", "Match the digit 1 (ERE has no backreferences)"},
       {Flavor::kPcre2, "", "[\\d]", "0.0", "A digit (0–9)"},
       {Flavor::kPcre2, "", "[x]", "0.0", "The character “x” (case sensitive)"},
       {Flavor::kJava, "", "[a-z&&[^aeiou]]", "0.1", "Intersected with"},
