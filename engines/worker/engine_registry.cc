@@ -19,6 +19,7 @@
 #include "engines/adapters/re2/re2_module.h"
 #include "engines/adapters/ruby/ruby_adapter.h"
 #include "engines/adapters/rust/rust_adapter.h"
+#include "engines/adapters/vim/vim_adapter.h"
 
 namespace qx::worker {
 
@@ -76,6 +77,11 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"perl"},
                      [] { return adapters::perl::LoadPerlAdapter(adapters::perl::HelperCommand(adapters::EnginesFolder())); },
                      &adapters::perl::PerlVersion});
+  // Vim's regexp.c in the installed vim: the version with its patch level.
+  engines.push_back({"Vim",
+                     {"vim"},
+                     [] { return adapters::vim::LoadVimAdapter(adapters::vim::HelperCommand(adapters::EnginesFolder())); },
+                     &adapters::vim::VimVersion});
   return engines;
 }
 

@@ -1,0 +1,508 @@
+" Vim's own regexp engine for Quilvex, as :%s searches and replaces.
+"
+" The worker starts this with `vim -u NONE -i NONE -N -n -es -S` and
+" $QUILVEX_VIM_EXCHANGE naming a private folder of its own. Every request is
+" the file request.json in that folder (the text, when it changes, the file
+" text) and the one fixed line `call QxServe()` on standard input; every
+" answer is one line of JSON written to descriptor 3. The user's pattern,
+" replacement and text only ever reach Vim as data: decoded from JSON into
+" variables or read into the buffer, never put on a command line.
+"
+" Requests:
+"   {"op": "compile", "pattern", "wrappable", "attempt", "bounds": [...],
+"    "fails": [...], "icase"}
+"   {"op": "find", "reload", "all", "limit", "template" (or null), "room"}
+" Answers: {"ok": true} | {"error": message} |
+"   {"hits": [[start, end, g1 start, g1 end, ...], ...],
+"    "expansions": [[line, ...], ...]} | {"tooLong": true}
+" Offsets are UTF-8 byte offsets into the text; -1 marks a group that took
+" no part. An expansion is a list of lines: Quilvex joins them with line
+" feeds, and a line feed inside one is a NUL (as in Vim's own buffer).
+"
+" The adapter sends the pattern in forms it made from the user's
+" (engines/adapters/vim/vim_pattern.h): "wrappable" can be put inside
+" \%(...\) after a column condition; "attempt" has the user's \zs and \ze
+" made empty groups, so a match reports where its attempt began and ended;
+" bounds[k] also has \zs and \ze around group k+1, so the same attempt
+" reports that group's last span; fails[k] can't match group k+1.
+
+set encoding=utf-8
+set nocompatible noswapfile nomore noignorecase nosmartcase magic
+set undolevels=-1 shortmess=aoOstTWAIcFS report=999999
+set cpoptions=aABceFs
+
+let s:dir = $QUILVEX_VIM_EXCHANGE
+let s:starts = [0]
+let s:size = 0
+let s:pattern = ''
+
+function! s:Reply(value) abort
+  call writefile([json_encode(a:value)], '/dev/fd/3', 'a')
+endfunction
+
+" The message of a caught error: Vim's own "E54: Unmatched \(".
+function! s:Message(exception) abort
+  let at = match(a:exception, 'E\d\+:')
+  return at >= 0 ? a:exception[at :] : a:exception
+endfunction
+
+" The text becomes the buffer as Vim reads a file: split at line feeds, a
+" final line feed ending the last line rather than starting an empty one,
+" and a NUL kept in its line (readfile gives it as a line feed, which is how
+" Vim's buffer holds a NUL).
+function! s:LoadText() abort
+  let lines = readfile(s:dir . '/text', 'b')
+  let s:size = getfsize(s:dir . '/text')
+  if len(lines) > 1 && lines[-1] ==# ''
+    call remove(lines, -1)
+  endif
+  if empty(lines)
+    let lines = ['']
+  endif
+  silent %delete _
+  call setline(1, lines)
+  let s:starts = []
+  let at = 0
+  for line in lines
+    call add(s:starts, at)
+    let at += strlen(line) + 1
+  endfor
+endfunction
+
+function! s:Flat(line, col) abort
+  return a:line > len(s:starts) ? s:size + a:col : s:starts[a:line - 1] + a:col
+endfunction
+
+" [line, col] of a byte offset, looking forward from `line`.
+function! s:LineCol(offset, line) abort
+  let line = a:line
+  while line < len(s:starts) && s:starts[line] <= a:offset
+    let line += 1
+  endwhile
+  if line == len(s:starts) && a:offset > s:starts[-1] + strlen(getline('$'))
+    return [line + 1, 0]
+  endif
+  return [line, a:offset - s:starts[line - 1]]
+endfunction
+
+" The pattern searched from column `col` of a line on: attempts start there
+" or later, and everything before still counts for \<, lookbehind and ^.
+function! s:From(pattern, col) abort
+  if a:col == 0
+    return a:pattern
+  endif
+  let engine = ''
+  let rest = a:pattern
+  if rest =~# '^\\%#=\d'
+    let engine = rest[: 4]
+    let rest = rest[5 :]
+  endif
+  return engine . '\%>' . a:col . 'c\%(' . rest . '\m\)'
+endfunction
+
+" --- Compiling --------------------------------------------------------------
+
+function! s:Compile(request) abort
+  let s:pattern = ''
+  let &ignorecase = a:request.icase ? 1 : 0
+  try
+    call matchstr('', a:request.pattern)
+  catch
+    return {'error': s:Message(v:exception)}
+  endtry
+  for variant in [a:request.wrappable, a:request.attempt] + a:request.bounds + a:request.fails
+    try
+      call matchstr('', s:From(variant, 1))
+    catch
+      return {'error': "Quilvex couldn\u2019t tell where this pattern\u2019s groups are (" . s:Message(v:exception) . ')'}
+    endtry
+  endfor
+  let s:pattern = a:request.pattern
+  let s:wrappable = a:request.wrappable
+  let s:attempt = a:request.attempt
+  let s:bounds = a:request.bounds
+  let s:fails = a:request.fails
+  let s:has_bounds = a:request.attempt !=# a:request.wrappable
+  return {'ok': v:true}
+endfunction
+
+" --- Searching ----------------------------------------------------------------
+
+" A match where :s stands in its expression: its start and end offsets and
+" the line and column it starts at.
+function! s:HitHere() abort
+  let line = line('.')
+  let col = col('.') - 1
+  let start = s:Flat(line, col)
+  return {'s': start, 'e': start + strlen(submatch(0)), 'l': line, 'c': col,
+        \ 'chars': strchars(submatch(0)),
+        \ 'empty': map(range(1, 9), 'submatch(v:val) ==# ""')}
+endfunction
+
+" The expression of the bulk walk: every match :s finds, until one runs on
+" into a later line (:s with n would then go on in the next line, where the
+" real :s goes on after the match) or enough are found.
+function! QxHit() abort
+  if s:stopped
+    return ''
+  endif
+  let hit = s:HitHere()
+  call add(s:found, hit)
+  let [line, col] = s:LineCol(hit.e, hit.l)
+  if line > hit.l
+    let s:next = [line, col]
+    let s:stopped = 1
+  elseif s:limit > 0 && len(s:found) >= s:limit
+    let s:stopped = 1
+  endif
+  if s:stopped
+    throw 'QxStop'
+  endif
+  return ''
+endfunction
+
+function! QxOne() abort
+  if empty(s:one)
+    let s:one = s:HitHere()
+  endif
+  return ''
+endfunction
+
+" The first match whose attempt starts in `line` at `col` or later.
+function! s:One(pattern, line, col) abort
+  let s:one = {}
+  let @/ = a:col == 0 ? a:pattern : s:From(a:pattern, a:col)
+  execute 'silent ' . a:line . 's//\=QxOne()/ne'
+  return s:one
+endfunction
+
+function! s:Full() abort
+  return s:limit > 0 && len(s:found) >= s:limit
+endfunction
+
+" :s's loop on one line from `col`, after a match that ended there (`prev`
+" is that column, or -1 at a line's start): an empty match where the last
+" one ended is skipped by one character; a match that runs on into a later
+" line is followed by a search there even without g. Returns the line it
+" ended on.
+function! s:Chain(line, col, prev) abort
+  let [line, col, prev] = [a:line, a:col, a:prev]
+  while line <= line('$') && !s:Full()
+    let hit = s:One(s:has_bounds || col > 0 ? s:wrappable : s:pattern, line, col)
+    if empty(hit)
+      break
+    endif
+    if col == prev && hit.e == s:Flat(line, col)
+      let text = getline(line)
+      if col >= strlen(text)
+        break
+      endif
+      " One character on (a NUL, held as a line feed, is one byte).
+      let col += max([1, strlen(matchstr(text, '.', col))])
+      continue
+    endif
+    let hit.origin = [line, col]
+    call add(s:found, hit)
+    let [end_line, end_col] = s:LineCol(hit.e, hit.l)
+    if end_line == hit.l && !s:all
+      return end_line
+    endif
+    let [line, col, prev] = [end_line, end_col, end_col]
+  endwhile
+  return line
+endfunction
+
+function! s:Walk() abort
+  let s:found = []
+  let line = 1
+  while line <= line('$') && !s:Full()
+    if s:has_bounds
+      " Each match's attempt is looked for again from where its search
+      " began, so walk one search at a time.
+      let line = s:Chain(line, 0, -1) + 1
+      continue
+    endif
+    let s:stopped = 0
+    let s:next = []
+    let @/ = s:pattern
+    try
+      execute 'silent ' . line . ',$s//\=QxHit()/' . (s:all ? 'g' : '') . 'ne'
+    catch /^QxStop$/
+    endtry
+    if empty(s:next)
+      break
+    endif
+    let line = s:Chain(s:next[0], s:next[1], s:next[1]) + 1
+  endwhile
+endfunction
+
+" --- Groups -----------------------------------------------------------------
+
+" Vim's functions give a group's text, not its place. The match's attempt
+" is searched again with \zs and \ze around the group: \zs and \ze keep
+" the last place the match passed them, as a group does, and change nothing
+" about whether or how it matches. A group that took no part leaves the
+" attempt's own span, which tells it apart from any group with text.
+function! s:Groups(hit) abort
+  let spans = [a:hit.s, a:hit.e]
+  if empty(s:bounds)
+    return spans
+  endif
+  if s:has_bounds
+    let attempt = s:One(s:attempt, a:hit.origin[0], a:hit.origin[1])
+  else
+    let attempt = a:hit
+  endif
+  let [line, col] = [attempt.l, attempt.c]
+  for k in range(len(s:bounds))
+    let group = s:One(s:bounds[k], line, col)
+    if empty(group)
+      call extend(spans, [-1, -1])
+      continue
+    endif
+    let took_part = !a:hit.empty[k]
+    if !took_part
+      if group.s != group.e
+        let took_part = 0
+      elseif group.s != attempt.s || attempt.e != attempt.s
+        let took_part = 1
+      else
+        " An empty group in an empty attempt at the same place: it took part
+        " when the attempt can't go the same way without the group.
+        let failed = s:One(s:fails[k], line, col)
+        let took_part = empty(failed) || failed.s != attempt.s || failed.e != attempt.e
+      endif
+    endif
+    call extend(spans, took_part ? [group.s, group.e] : [-1, -1])
+  endfor
+  return spans
+endfunction
+
+" --- Replacing --------------------------------------------------------------
+
+" The text between two offsets as lines (a line feed inside one is a NUL).
+function! s:Lines(start, end) abort
+  if a:start < 0
+    return ['']
+  endif
+  let [line, col] = s:LineCol(a:start, 1)
+  let [end_line, end_col] = s:LineCol(a:end, line)
+  let out = []
+  while line < end_line
+    call add(out, strpart(getline(line), col))
+    let [line, col] = [line + 1, 0]
+  endwhile
+  call add(out, line <= line('$') ? strpart(getline(line), col, end_col - col) : '')
+  return out
+endfunction
+
+" The template read once, as vim_regsub reads it with 'magic' on: & and \0
+" the match, \1 to \9 a group, \u \l one character's case, \U \L \e \E a
+" run's, \r or a carriage return a line break, \n a NUL, \t a tab, \b a
+" backspace, a backslash before any other character that character. `~`,
+" the previous :s replacement, is gone beforehand (no run has one). Tokens:
+" [0, text] characters, [1] a line break, [2, k] group k, [3, case] a case
+" change ('u', 'l', 'U', 'L' or '' for \e and \E).
+function! s:Parse(template) abort
+  let tokens = []
+  let chars = split(a:template, '\zs')
+  let i = 0
+  let n = len(chars)
+  while i < n
+    let c = chars[i]
+    let i += 1
+    if c ==# '&'
+      call add(tokens, [2, 0])
+      continue
+    endif
+    if c ==# "\r"
+      call add(tokens, [1])
+      continue
+    endif
+    if c ==# '\' && i < n
+      let d = chars[i]
+      let i += 1
+      if d =~# '^\d$'
+        call add(tokens, [2, str2nr(d)])
+      elseif d =~# '^[uUlL]$'
+        call add(tokens, [3, d])
+      elseif d ==# 'e' || d ==# 'E'
+        call add(tokens, [3, ''])
+      elseif d ==# 'r'
+        call add(tokens, [1])
+      else
+        call s:Literal(tokens, get({'n': "\n", 't': "\t", 'b': "\b"}, d, d))
+      endif
+      continue
+    endif
+    call s:Literal(tokens, c)
+  endwhile
+  return tokens
+endfunction
+
+function! s:Literal(tokens, c) abort
+  if !empty(a:tokens) && a:tokens[-1][0] == 0
+    let a:tokens[-1][1] .= a:c
+  else
+    call add(a:tokens, [0, a:c])
+  endif
+endfunction
+
+" The groups a template uses.
+function! s:Used(tokens) abort
+  let used = {}
+  for token in a:tokens
+    if token[0] == 2
+      let used[token[1]] = 1
+    endif
+  endfor
+  return used
+endfunction
+
+" What :s puts for one match, as lines. `groups` holds each used group's
+" text as lines; a group's own carriage returns and backslashes are kept as
+" they are, untouched by case changes.
+function! s:Expand(tokens, groups) abort
+  let out = ['']
+  let one = ''
+  let all = ''
+  for token in a:tokens
+    if token[0] == 3
+      if token[1] ==# 'u' || token[1] ==# 'l'
+        let one = token[1]
+      elseif token[1] ==# ''
+        let [one, all] = ['', '']
+      else
+        let all = token[1]
+      endif
+    elseif token[0] == 1
+      " A carriage return takes a pending \u or \l on its way.
+      let one = ''
+      call add(out, '')
+    elseif token[0] == 0
+      if one ==# '' && all ==# ''
+        let out[-1] .= token[1]
+      else
+        let [text, one, all] = s:Case(token[1], one, all)
+        let out[-1] .= text
+      endif
+    else
+      let lines = get(a:groups, token[1], [''])
+      for j in range(len(lines))
+        if j > 0
+          call add(out, '')
+        endif
+        if one ==# '' && all ==# ''
+          let out[-1] .= lines[j]
+          continue
+        endif
+        for g in split(lines[j], '\zs')
+          if g ==# "\r" || g ==# '\'
+            let out[-1] .= g
+          else
+            let [g, one, all] = s:Case(g, one, all)
+            let out[-1] .= g
+          endif
+        endfor
+      endfor
+    endif
+  endfor
+  return out
+endfunction
+
+" Characters through the pending case changes: a \u or \l takes the next
+" character alone, before any \U or \L.
+function! s:Case(text, one, all) abort
+  let [text, one] = [a:text, a:one]
+  let out = ''
+  if one !=# '' && text !=# ''
+    let first = strcharpart(text, 0, 1)
+    let out = one ==# 'u' ? toupper(first) : tolower(first)
+    let text = strcharpart(text, 1)
+    let one = ''
+  endif
+  if a:all !=# ''
+    let text = a:all ==# 'U' ? toupper(text) : tolower(text)
+  endif
+  return [out . text, one, a:all]
+endfunction
+
+" regtilde with no previous replacement: every ~ that no backslash escapes
+" is dropped.
+function! s:WithoutTilde(template) abort
+  let out = ''
+  let chars = split(a:template, '\zs')
+  let i = 0
+  while i < len(chars)
+    if chars[i] ==# '\' && i + 1 < len(chars)
+      let out .= chars[i] . chars[i + 1]
+      let i += 2
+      continue
+    endif
+    if chars[i] !=# '~'
+      let out .= chars[i]
+    endif
+    let i += 1
+  endwhile
+  return out
+endfunction
+
+function! s:Find(request) abort
+  if a:request.reload
+    call s:LoadText()
+  endif
+  if s:pattern ==# ''
+    return {'error': 'No pattern is compiled.'}
+  endif
+  let s:all = a:request.all
+  let s:limit = a:request.limit
+  call s:Walk()
+  let template = a:request.template
+  let hits = []
+  let expansions = []
+  let grown = 0
+  for hit in s:found
+    let spans = s:Groups(hit)
+    call add(hits, spans)
+    if template isnot v:null
+      let groups = {}
+      for k in keys(s:used)
+        let groups[k] = s:Lines(get(spans, 2 * k, -1), get(spans, 2 * k + 1, -1))
+      endfor
+      let expansion = s:Expand(s:template, groups)
+      let grown += strchars(join(expansion, "\n")) - hit.chars
+      if grown > a:request.room
+        return {'tooLong': v:true}
+      endif
+      call add(expansions, expansion)
+    endif
+  endfor
+  return {'hits': hits, 'expansions': expansions}
+endfunction
+
+function! s:Answer() abort
+  let request = json_decode(join(readfile(s:dir . '/request.json', 'b'), "\n"))
+  if request.op ==# 'compile'
+    return s:Compile(request)
+  elseif request.op ==# 'find'
+    if request.template isnot v:null
+      let s:template = s:Parse(s:WithoutTilde(request.template))
+      let s:used = s:Used(s:template)
+    endif
+    return s:Find(request)
+  endif
+  return {'error': 'Unknown request'}
+endfunction
+
+function! QxServe() abort
+  try
+    let answer = s:Answer()
+  catch
+    let answer = {'error': s:Message(v:exception)}
+  endtry
+  call s:Reply(answer)
+endfunction
+
+call s:Reply({'ready': matchstr(execute('version'), 'Vi IMproved \zs\d\+\.\d\+') . '.' .
+      \ matchstr(execute('version'), 'Included patches: 1-\zs\d\+')})
+{"ready":"9.0.1378"}
