@@ -107,8 +107,8 @@ test("the engine menu lists the engines, and families show their dialects", asyn
 });
 
 test("a flavor without its engine yet says so honestly", async ({ page }) => {
-  await chooseEngine(page, "Vim");
-  await expect(page.locator("#error")).toHaveText("The Vim engine isn’t available yet.");
+  await chooseEngine(page, "Swift*");
+  await expect(page.locator("#error")).toHaveText("The Swift* engine isn’t available yet.");
   await expect(status(page)).toHaveText("");
   await expect(page.locator("#text-editor .m")).toHaveCount(0);
   await chooseEngine(page, "JavaScript · V8");
