@@ -32,7 +32,6 @@ set undolevels=-1 shortmess=aoOstTWAIcFS report=999999
 set cpoptions=aABceFs
 
 let s:dir = $QUILVEX_VIM_EXCHANGE
-let s:starts = [0]
 let s:size = 0
 let s:pattern = ''
 
@@ -61,28 +60,25 @@ function! s:LoadText() abort
   endif
   silent %delete _
   call setline(1, lines)
-  let s:starts = []
-  let at = 0
-  for line in lines
-    call add(s:starts, at)
-    let at += strlen(line) + 1
-  endfor
+endfunction
+
+" Line starts come from Vim's own line index: Vim's lists are linked, so
+" indexing a list of them by line would walk it.
+function! s:Start(line) abort
+  return a:line == 1 ? 0 : line2byte(a:line) - 1
 endfunction
 
 function! s:Flat(line, col) abort
-  return a:line > len(s:starts) ? s:size + a:col : s:starts[a:line - 1] + a:col
+  return a:line > line('$') ? s:size + a:col : s:Start(a:line) + a:col
 endfunction
 
-" [line, col] of a byte offset, looking forward from `line`.
-function! s:LineCol(offset, line) abort
-  let line = a:line
-  while line < len(s:starts) && s:starts[line] <= a:offset
-    let line += 1
-  endwhile
-  if line == len(s:starts) && a:offset > s:starts[-1] + strlen(getline('$'))
-    return [line + 1, 0]
+" [line, col] of a byte offset; past the last line's end, the line after it.
+function! s:LineCol(offset, ...) abort
+  let line = a:offset == 0 ? 1 : byte2line(a:offset + 1)
+  if line < 1 || (line == line('$') && a:offset > s:Start(line) + strlen(getline(line)))
+    return [line('$') + 1, 0]
   endif
-  return [line, a:offset - s:starts[line - 1]]
+  return [line, a:offset - s:Start(line)]
 endfunction
 
 " The pattern searched from column `col` of a line on: attempts start there
@@ -136,7 +132,16 @@ function! s:HitHere() abort
   let start = s:Flat(line, col)
   return {'s': start, 'e': start + strlen(submatch(0)), 'l': line, 'c': col,
         \ 'chars': strchars(submatch(0)),
-        \ 'empty': map(range(1, 9), 'submatch(v:val) ==# ""')}
+        \ 'empty': s:Unset()}
+endfunction
+
+" Which groups matched no text, for those the pattern has.
+function! s:Unset() abort
+  let empty = []
+  for k in range(1, len(s:bounds))
+    call add(empty, submatch(k) ==# '')
+  endfor
+  return empty
 endfunction
 
 " The expression of the bulk walk: every match :s finds, until one runs on
@@ -161,16 +166,23 @@ function! QxHit() abort
   return ''
 endfunction
 
+" The expression of a single search: where the match starts and ends.
 function! QxOne() abort
-  if empty(s:one)
+  if empty(s:one) && s:one_full
     let s:one = s:HitHere()
+  elseif empty(s:one)
+    let line = line('.')
+    let start = (line == 1 ? 0 : line2byte(line) - 1) + col('.') - 1
+    let s:one = {'s': start, 'e': start + strlen(submatch(0)), 'l': line, 'c': col('.') - 1}
   endif
   return ''
 endfunction
 
-" The first match whose attempt starts in `line` at `col` or later.
-function! s:One(pattern, line, col) abort
+" The first match whose attempt starts in `line` at `col` or later; `full`
+" for one of the run's own matches, with what HitHere records.
+function! s:One(pattern, line, col, ...) abort
   let s:one = {}
+  let s:one_full = a:0 > 0
   let @/ = a:col == 0 ? a:pattern : s:From(a:pattern, a:col)
   execute 'silent ' . a:line . 's//\=QxOne()/ne'
   return s:one
@@ -188,7 +200,7 @@ endfunction
 function! s:Chain(line, col, prev) abort
   let [line, col, prev] = [a:line, a:col, a:prev]
   while line <= line('$') && !s:Full()
-    let hit = s:One(s:has_bounds || col > 0 ? s:wrappable : s:pattern, line, col)
+    let hit = s:One(s:has_bounds || col > 0 ? s:wrappable : s:pattern, line, col, 'full')
     if empty(hit)
       break
     endif
