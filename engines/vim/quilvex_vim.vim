@@ -89,7 +89,7 @@ function! s:From(pattern, col) abort
   endif
   let engine = ''
   let rest = a:pattern
-  if rest =~# '^\\%#=\d'
+  if strpart(rest, 0, 4) ==# '\%#='
     let engine = rest[: 4]
     let rest = rest[5 :]
   endif
@@ -124,24 +124,19 @@ endfunction
 
 " --- Searching ----------------------------------------------------------------
 
-" A match where :s stands in its expression: its start and end offsets and
-" the line and column it starts at.
+" A match where :s stands in its expression: its start and end offsets, the
+" line and column it starts at, its length in characters and which groups
+" matched no text.
 function! s:HitHere() abort
   let line = line('.')
   let col = col('.') - 1
-  let start = s:Flat(line, col)
-  return {'s': start, 'e': start + strlen(submatch(0)), 'l': line, 'c': col,
-        \ 'chars': strchars(submatch(0)),
-        \ 'empty': s:Unset()}
-endfunction
-
-" Which groups matched no text, for those the pattern has.
-function! s:Unset() abort
+  let start = (line == 1 ? 0 : line2byte(line) - 1) + col
+  let whole = submatch(0)
   let empty = []
   for k in range(1, len(s:bounds))
     call add(empty, submatch(k) ==# '')
   endfor
-  return empty
+  return {'s': start, 'e': start + strlen(whole), 'l': line, 'c': col, 'chars': strchars(whole), 'empty': empty}
 endfunction
 
 " The expression of the bulk walk: every match :s finds, until one runs on
@@ -153,9 +148,8 @@ function! QxHit() abort
   endif
   let hit = s:HitHere()
   call add(s:found, hit)
-  let [line, col] = s:LineCol(hit.e, hit.l)
-  if line > hit.l
-    let s:next = [line, col]
+  if hit.e > hit.s - hit.c + strlen(getline(hit.l))
+    let s:next = s:LineCol(hit.e)
     let s:stopped = 1
   elseif s:limit > 0 && len(s:found) >= s:limit
     let s:stopped = 1
@@ -215,7 +209,7 @@ function! s:Chain(line, col, prev) abort
     endif
     let hit.origin = [line, col]
     call add(s:found, hit)
-    let [end_line, end_col] = s:LineCol(hit.e, hit.l)
+    let [end_line, end_col] = s:LineCol(hit.e)
     if end_line == hit.l && !s:all
       return end_line
     endif
