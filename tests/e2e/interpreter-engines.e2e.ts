@@ -1,9 +1,12 @@
-// The engines that run in the system's interpreters (Ruby's Onigmo, Perl) as
+// The engines that run in the system's interpreters (Ruby's Onigmo, Perl, Vim) as
 // a new user meets them: each finds and replaces around "é" and an emoji (two
 // UTF-16 units) by its own replacement rules, a syntax error reads as the
 // interpreter words it, a replacement that would run code runs nothing and
 // says why, and the titles name the versions that run.
 import { execFileSync } from "node:child_process";
+import { mkdtempSync, readFileSync } from "node:fs";
+import { tmpdir } from "node:os";
+import { join } from "node:path";
 import { expect, test } from "@playwright/test";
 import { fill } from "./editors";
 
@@ -90,5 +93,52 @@ test("the Ruby title names the version that runs", async ({ page }) => {
   await expect(page.locator('#flavor option[value="ruby"]')).toHaveAttribute(
     "title",
     new RegExp(`^Ruby’s Regexp \\(Onigmo, Ruby ${ruby.replace(/\./g, "\\.")}\\)`),
+  );
+});
+
+test("Vim finds \\(é\\)\\|😀 and replaces it as :s does", async ({ page }) => {
+  await page.locator("#flavor").selectOption({ label: "Vim" });
+  await fill(page, "text", text);
+  await fill(page, "pattern", "\\(é\\)\\|😀");
+  await expect(page.locator("#status")).toHaveText(/^3 matches · /, { timeout: 20_000 });
+  await expect(page.locator("#text-editor .m")).toHaveText(["é", "😀", "é"]);
+  await expect(page.locator("#text-editor .g1")).toHaveText(["é", "é"]);
+  // Without g, :%s takes the first match of each line.
+  const g = page.locator('#flags button[data-flag="g"]');
+  await g.click();
+  await expect(g).toHaveAttribute("aria-pressed", "false");
+  await expect(page.locator("#status")).toHaveText(/^1 match · /);
+  await g.click();
+  await expect(page.locator("#status")).toHaveText(/^3 matches · /);
+
+  await page.locator("#replace-toggle").click();
+  await fill(page, "replace", "[\\1&]");
+  await expect(page.locator("#result-editor .cm-content")).toHaveText("caf[éé] [😀] naïve [éé]");
+  await expect(page.locator("#result-editor .r")).toHaveText(["[éé]", "[😀]", "[éé]"]);
+});
+
+test("a Vim replacement that would evaluate an expression is refused", async ({ page }) => {
+  await page.locator("#flavor").selectOption({ label: "Vim" });
+  await fill(page, "text", text);
+  await fill(page, "pattern", "é");
+  await expect(page.locator("#status")).toHaveText(/^2 matches · /, { timeout: 20_000 });
+  await page.locator("#replace-toggle").click();
+  await fill(page, "replace", '\\=system("id")');
+  await expect(page.locator("#error")).toHaveText(
+    "Quilvex runs no expression in a Vim replacement, so one that starts with \\= is refused: it expands &, \\0–\\9, \\u, \\U, \\l, \\L, \\e, \\E, \\r, \\n, \\t and \\b, and ~ (the previous replacement) inserts nothing.",
+    { timeout: 20_000 },
+  );
+});
+
+test("the Vim title names the version that runs", async ({ page }) => {
+  // Vim writes to a file: Node's pipes to a child are sockets, which /dev/stdout can't open.
+  const file = join(mkdtempSync(join(tmpdir(), "quilvex-e2e-")), "version");
+  const version =
+    "printf('%d.%d.%s', v:version / 100, v:version % 100, matchstr(execute('version'), 'Included patches: 1-\\zs\\d\\+'))";
+  execFileSync("/usr/bin/vim", ["-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c", `call writefile([${version}], '${file}')`, "-c", "qa!"]);
+  const vim = readFileSync(file, "utf8").trim();
+  await expect(page.locator('#flavor option[value="vim"]')).toHaveAttribute(
+    "title",
+    new RegExp(`^Vim ${vim.replace(/\./g, "\\.")}’s own regular expressions`),
   );
 });
