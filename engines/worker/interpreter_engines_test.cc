@@ -1,4 +1,4 @@
-// The engines that run in the system's interpreters (Ruby, Perl), through the real
+// The engines that run in the system's interpreters (Ruby, Perl, Vim), through the real
 // quilvex-worker: each loads on first use, names the interpreter's own
 // version, finds and replaces around "é" and an emoji in UTF-16 offsets.
 
@@ -58,6 +58,9 @@ TEST_F(InterpreterEngines, NameTheVersionsThatRun) {
   } kEngines[] = {
       {catalogue::Flavor::kRuby, "ruby", "/usr/bin/ruby --disable-gems -e 'print RUBY_VERSION'"},
       {catalogue::Flavor::kPerl, "perl", "/usr/bin/perl -e 'printf q{%vd}, $^V'"},
+      {catalogue::Flavor::kVim, "vim",
+       "/usr/bin/vim -u NONE -i NONE -N -n -es -c \"call writefile([printf('%d.%d.%s', v:version / 100, "
+       "v:version % 100, matchstr(execute('version'), 'Included patches: 1-\\zs\\d\\+'))], '/dev/stdout')\" -c 'qa!'"},
   };
   for (const auto& e : kEngines) {
     const std::string runs = CommandOutput(e.asked);
@@ -86,6 +89,10 @@ TEST_F(InterpreterEngines, FindAndReplaceWithUtf16Offsets) {
       {"perl", R"((?<w>\\w)x)", R"([\\u$+{w}])",
        R"([{"start":0,"end":2,"groups":[{"index":1,"name":"w","start":0,"end":1}]},)"
        R"({"start":6,"end":8,"groups":[{"index":1,"name":"w","start":6,"end":7}]}])",
+       "[É] 😀 [A]"},
+      {"vim", R"(\\(\\k\\)x)", R"([\\u\\1])",
+       R"([{"start":0,"end":2,"groups":[{"index":1,"start":0,"end":1}]},)"
+       R"({"start":6,"end":8,"groups":[{"index":1,"start":6,"end":7}]}])",
        "[É] 😀 [A]"},
   };
   int id = 1;
