@@ -52,6 +52,8 @@ endfunction
 function! s:LoadText() abort
   let lines = readfile(s:dir . '/text', 'b')
   let s:size = getfsize(s:dir . '/text')
+  " No copy of the text stays behind on disk.
+  call delete(s:dir . '/text')
   if len(lines) > 1 && lines[-1] ==# ''
     call remove(lines, -1)
   endif
@@ -64,37 +66,37 @@ endfunction
 
 " Line starts come from Vim's own line index: Vim's lists are linked, so
 " indexing a list of them by line would walk it.
-function! s:Start(line) abort
-  return a:line == 1 ? 0 : line2byte(a:line) - 1
-endfunction
+def s:Start(lnum: number): number
+  return lnum == 1 ? 0 : line2byte(lnum) - 1
+enddef
 
-function! s:Flat(line, col) abort
-  return a:line > line('$') ? s:size + a:col : s:Start(a:line) + a:col
-endfunction
+def s:Flat(lnum: number, cnum: number): number
+  return lnum > line('$') ? s:size + cnum : s:Start(lnum) + cnum
+enddef
 
 " [line, col] of a byte offset; past the last line's end, the line after it.
-function! s:LineCol(offset, ...) abort
-  let line = a:offset == 0 ? 1 : byte2line(a:offset + 1)
-  if line < 1 || (line == line('$') && a:offset > s:Start(line) + strlen(getline(line)))
+def s:LineCol(offset: number): list<number>
+  var lnum = offset == 0 ? 1 : byte2line(offset + 1)
+  if lnum < 1 || (lnum == line('$') && offset > s:Start(lnum) + strlen(getline(lnum)))
     return [line('$') + 1, 0]
   endif
-  return [line, a:offset - s:Start(line)]
-endfunction
+  return [lnum, offset - s:Start(lnum)]
+enddef
 
 " The pattern searched from column `col` of a line on: attempts start there
 " or later, and everything before still counts for \<, lookbehind and ^.
-function! s:From(pattern, col) abort
-  if a:col == 0
-    return a:pattern
+def s:From(pat: string, cnum: number): string
+  if cnum == 0
+    return pat
   endif
-  let engine = ''
-  let rest = a:pattern
-  if strpart(rest, 0, 4) ==# '\%#='
-    let engine = rest[: 4]
-    let rest = rest[5 :]
+  var engine = ''
+  var rest = pat
+  if strpart(rest, 0, 4) == '\%#='
+    engine = strpart(rest, 0, 5)
+    rest = strpart(rest, 5)
   endif
-  return engine . '\%>' . a:col . 'c\%(' . rest . '\m\)'
-endfunction
+  return engine .. '\%>' .. string(cnum) .. 'c\%(' .. rest .. '\m\)'
+enddef
 
 " --- Compiling --------------------------------------------------------------
 
@@ -119,6 +121,7 @@ function! s:Compile(request) abort
   let s:bounds = a:request.bounds
   let s:fails = a:request.fails
   let s:has_bounds = a:request.attempt !=# a:request.wrappable
+  let s:lookaround = a:request.lookaround
   return {'ok': v:true}
 endfunction
 
@@ -127,60 +130,63 @@ endfunction
 " A match where :s stands in its expression: its start and end offsets, the
 " line and column it starts at, its length in characters and which groups
 " matched no text.
-function! s:HitHere() abort
-  let line = line('.')
-  let col = col('.') - 1
-  let start = (line == 1 ? 0 : line2byte(line) - 1) + col
-  let whole = submatch(0)
-  let empty = []
+def s:HitHere(): dict<any>
+  var lnum = line('.')
+  var cnum = col('.') - 1
+  var start = (lnum == 1 ? 0 : line2byte(lnum) - 1) + cnum
+  var whole = submatch(0)
+  var texts: list<string> = []
   for k in range(1, len(s:bounds))
-    call add(empty, submatch(k) ==# '')
+    add(texts, submatch(k))
   endfor
-  return {'s': start, 'e': start + strlen(whole), 'l': line, 'c': col, 'chars': strchars(whole), 'empty': empty}
-endfunction
+  return {s: start, e: start + strlen(whole), l: lnum, c: cnum, chars: strchars(whole), whole: whole, texts: texts}
+enddef
 
 " The expression of the bulk walk: every match :s finds, until one runs on
 " into a later line (:s with n would then go on in the next line, where the
 " real :s goes on after the match) or enough are found.
-function! QxHit() abort
+def g:QxHit(): string
   if s:stopped
     return ''
   endif
-  let hit = s:HitHere()
-  call add(s:found, hit)
+  var hit = s:HitHere()
+  add(s:found, hit)
   if hit.e > hit.s - hit.c + strlen(getline(hit.l))
-    let s:next = s:LineCol(hit.e)
-    let s:stopped = 1
+    s:next = s:LineCol(hit.e)
+    s:stopped = 1
   elseif s:limit > 0 && len(s:found) >= s:limit
-    let s:stopped = 1
+    s:stopped = 1
   endif
   if s:stopped
     throw 'QxStop'
   endif
   return ''
-endfunction
+enddef
 
 " The expression of a single search: where the match starts and ends.
-function! QxOne() abort
-  if empty(s:one) && s:one_full
-    let s:one = s:HitHere()
-  elseif empty(s:one)
-    let line = line('.')
-    let start = (line == 1 ? 0 : line2byte(line) - 1) + col('.') - 1
-    let s:one = {'s': start, 'e': start + strlen(submatch(0)), 'l': line, 'c': col('.') - 1}
+def g:QxOne(): string
+  if !empty(s:one)
+    return ''
+  endif
+  if s:one_full
+    s:one = s:HitHere()
+  else
+    var lnum = line('.')
+    var start = (lnum == 1 ? 0 : line2byte(lnum) - 1) + col('.') - 1
+    s:one = {s: start, e: start + strlen(submatch(0)), l: lnum, c: col('.') - 1}
   endif
   return ''
-endfunction
+enddef
 
 " The first match whose attempt starts in `line` at `col` or later; `full`
 " for one of the run's own matches, with what HitHere records.
-function! s:One(pattern, line, col, ...) abort
-  let s:one = {}
-  let s:one_full = a:0 > 0
-  let @/ = a:col == 0 ? a:pattern : s:From(a:pattern, a:col)
-  execute 'silent ' . a:line . 's//\=QxOne()/ne'
+def s:One(pat: string, lnum: number, cnum: number, full = false): dict<any>
+  s:one = {}
+  s:one_full = full
+  @/ = cnum == 0 ? pat : s:From(pat, cnum)
+  silent execute ':' .. string(lnum) .. 's//\=g:QxOne()/ne'
   return s:one
-endfunction
+enddef
 
 function! s:Full() abort
   return s:limit > 0 && len(s:found) >= s:limit
@@ -194,7 +200,7 @@ endfunction
 function! s:Chain(line, col, prev) abort
   let [line, col, prev] = [a:line, a:col, a:prev]
   while line <= line('$') && !s:Full()
-    let hit = s:One(s:has_bounds || col > 0 ? s:wrappable : s:pattern, line, col, 'full')
+    let hit = s:One(s:has_bounds || col > 0 ? s:wrappable : s:pattern, line, col, v:true)
     if empty(hit)
       break
     endif
@@ -232,7 +238,7 @@ function! s:Walk() abort
     let s:next = []
     let @/ = s:pattern
     try
-      execute 'silent ' . line . ',$s//\=QxHit()/' . (s:all ? 'g' : '') . 'ne'
+      execute 'silent ' . line . ',$s//\=g:QxHit()/' . (s:all ? 'g' : '') . 'ne'
     catch /^QxStop$/
     endtry
     if empty(s:next)
@@ -249,58 +255,71 @@ endfunction
 " the last place the match passed them, as a group does, and change nothing
 " about whether or how it matches. A group that took no part leaves the
 " attempt's own span, which tells it apart from any group with text.
-function! s:Groups(hit) abort
-  let spans = [a:hit.s, a:hit.e]
+def s:Groups(hit: dict<any>): list<number>
+  var spans: list<number> = [hit.s, hit.e]
   if empty(s:bounds)
     return spans
   endif
+  var tried: dict<any> = hit
   if s:has_bounds
-    let attempt = s:One(s:attempt, a:hit.origin[0], a:hit.origin[1])
-  else
-    let attempt = a:hit
-  endif
-  let [line, col] = [attempt.l, attempt.c]
-  for k in range(len(s:bounds))
-    let group = s:One(s:bounds[k], line, col)
-    if empty(group)
-      call extend(spans, [-1, -1])
-      continue
+    tried = s:One(s:attempt, hit.origin[0], hit.origin[1])
+    if empty(tried)
+      return spans + repeat([-1], 2 * len(s:bounds))
     endif
-    let took_part = !a:hit.empty[k]
-    if !took_part
-      if group.s != group.e
-        let took_part = 0
-      elseif group.s != attempt.s || attempt.e != attempt.s
-        let took_part = 1
-      else
-        " An empty group in an empty attempt at the same place: it took part
-        " when the attempt can't go the same way without the group.
-        let failed = s:One(s:fails[k], line, col)
-        let took_part = empty(failed) || failed.s != attempt.s || failed.e != attempt.e
+  endif
+  var lnum: number = tried.l
+  var cnum: number = tried.c
+  for k in range(len(s:bounds))
+    # Without a lookaround a group lies inside its match's attempt, so a
+    # text found there once can only be in that one place.
+    var text: string = hit.texts[k]
+    if text != '' && !s:lookaround && !s:has_bounds
+      var pos = stridx(hit.whole, text)
+      if pos >= 0 && stridx(hit.whole, text, pos + 1) < 0
+        extend(spans, [hit.s + pos, hit.s + pos + strlen(text)])
+        continue
       endif
     endif
-    call extend(spans, took_part ? [group.s, group.e] : [-1, -1])
+    var group = s:One(s:bounds[k], lnum, cnum)
+    if empty(group)
+      extend(spans, [-1, -1])
+      continue
+    endif
+    var took_part = text != ''
+    if !took_part
+      if group.s != group.e
+        took_part = false
+      elseif group.s != tried.s || tried.e != tried.s
+        took_part = true
+      else
+        # An empty group in an empty attempt at the same place: it took
+        # part when the attempt can't go the same way without the group.
+        var failed = s:One(s:fails[k], lnum, cnum)
+        took_part = empty(failed) || failed.s != tried.s || failed.e != tried.e
+      endif
+    endif
+    extend(spans, took_part ? [group.s, group.e] : [-1, -1])
   endfor
   return spans
-endfunction
+enddef
 
 " --- Replacing --------------------------------------------------------------
 
 " The text between two offsets as lines (a line feed inside one is a NUL).
-function! s:Lines(start, end) abort
-  if a:start < 0
+def s:Lines(first: number, stop: number): list<string>
+  if first < 0
     return ['']
   endif
-  let [line, col] = s:LineCol(a:start, 1)
-  let [end_line, end_col] = s:LineCol(a:end, line)
-  let out = []
-  while line < end_line
-    call add(out, strpart(getline(line), col))
-    let [line, col] = [line + 1, 0]
+  var [lnum, cnum] = s:LineCol(first)
+  var [end_line, end_col] = s:LineCol(stop)
+  var out: list<string> = []
+  while lnum < end_line
+    add(out, strpart(getline(lnum), cnum))
+    [lnum, cnum] = [lnum + 1, 0]
   endwhile
-  call add(out, line <= line('$') ? strpart(getline(line), col, end_col - col) : '')
+  add(out, lnum <= line('$') ? strpart(getline(lnum), cnum, end_col - cnum) : '')
   return out
-endfunction
+enddef
 
 " The template read once, as vim_regsub reads it with 'magic' on: & and \0
 " the match, \1 to \9 a group, \u \l one character's case, \U \L \e \E a
@@ -368,70 +387,73 @@ endfunction
 " What :s puts for one match, as lines. `groups` holds each used group's
 " text as lines; a group's own carriage returns and backslashes are kept as
 " they are, untouched by case changes.
-function! s:Expand(tokens, groups) abort
-  let out = ['']
-  let one = ''
-  let all = ''
-  for token in a:tokens
+def s:Expand(tokens: list<any>, groups: dict<any>): list<string>
+  var out: list<string> = ['']
+  var single = ''
+  var span_case = ''
+  for token in tokens
     if token[0] == 3
-      if token[1] ==# 'u' || token[1] ==# 'l'
-        let one = token[1]
-      elseif token[1] ==# ''
-        let [one, all] = ['', '']
+      if token[1] == 'u' || token[1] == 'l'
+        single = token[1]
+      elseif token[1] == ''
+        [single, span_case] = ['', '']
       else
-        let all = token[1]
+        span_case = token[1]
       endif
     elseif token[0] == 1
-      " A carriage return takes a pending \u or \l on its way.
-      let one = ''
-      call add(out, '')
+      # A carriage return takes a pending \u or \l on its way.
+      single = ''
+      add(out, '')
     elseif token[0] == 0
-      if one ==# '' && all ==# ''
-        let out[-1] .= token[1]
+      if single == '' && span_case == ''
+        out[-1] ..= token[1]
       else
-        let [text, one, all] = s:Case(token[1], one, all)
-        let out[-1] .= text
+        var changed = s:Case(token[1], single, span_case)
+        single = changed[1]
+        out[-1] ..= changed[0]
       endif
     else
-      let lines = get(a:groups, token[1], [''])
+      var lines: list<string> = get(groups, string(token[1]), [''])
       for j in range(len(lines))
         if j > 0
-          call add(out, '')
+          add(out, '')
         endif
-        if one ==# '' && all ==# ''
-          let out[-1] .= lines[j]
+        if single == '' && span_case == ''
+          out[-1] ..= lines[j]
           continue
         endif
-        for g in split(lines[j], '\zs')
-          if g ==# "\r" || g ==# '\'
-            let out[-1] .= g
+        for ch in split(lines[j], '\zs')
+          if ch == "\r" || ch == '\'
+            out[-1] ..= ch
           else
-            let [g, one, all] = s:Case(g, one, all)
-            let out[-1] .= g
+            var changed = s:Case(ch, single, span_case)
+            single = changed[1]
+            out[-1] ..= changed[0]
           endif
         endfor
       endfor
     endif
   endfor
   return out
-endfunction
+enddef
 
 " Characters through the pending case changes: a \u or \l takes the next
 " character alone, before any \U or \L.
-function! s:Case(text, one, all) abort
-  let [text, one] = [a:text, a:one]
-  let out = ''
-  if one !=# '' && text !=# ''
-    let first = strcharpart(text, 0, 1)
-    let out = one ==# 'u' ? toupper(first) : tolower(first)
-    let text = strcharpart(text, 1)
-    let one = ''
+def s:Case(text: string, single: string, span_case: string): list<string>
+  var rest = text
+  var first = ''
+  var pending = single
+  if single != '' && rest != ''
+    var ch = strcharpart(rest, 0, 1)
+    first = single == 'u' ? toupper(ch) : tolower(ch)
+    rest = strcharpart(rest, 1)
+    pending = ''
   endif
-  if a:all !=# ''
-    let text = a:all ==# 'U' ? toupper(text) : tolower(text)
+  if span_case != ''
+    rest = span_case == 'U' ? toupper(rest) : tolower(rest)
   endif
-  return [out . text, one, a:all]
-endfunction
+  return [first .. rest, pending, span_case]
+enddef
 
 " regtilde with no previous replacement: every ~ that no backslash escapes
 " is dropped.
@@ -463,31 +485,37 @@ function! s:Find(request) abort
   let s:all = a:request.all
   let s:limit = a:request.limit
   call s:Walk()
-  let template = a:request.template
-  let hits = []
-  let expansions = []
-  let grown = 0
+  return s:Collect(a:request.room, a:request.template isnot v:null)
+endfunction
+
+" Each match's groups and, with a replacement, its expansion, stopping once
+" the replaced text would pass the limit (counted in characters here).
+def s:Collect(room: any, replacing: bool): dict<any>
+  var hits: list<any> = []
+  var expansions: list<any> = []
+  var grown = 0
   for hit in s:found
-    let spans = s:Groups(hit)
-    call add(hits, spans)
-    if template isnot v:null
-      let groups = {}
+    var spans = s:Groups(hit)
+    add(hits, spans)
+    if replacing
+      var groups: dict<any> = {}
       for k in keys(s:used)
-        let groups[k] = s:Lines(get(spans, 2 * k, -1), get(spans, 2 * k + 1, -1))
+        groups[k] = s:Lines(get(spans, 2 * str2nr(k), -1), get(spans, 2 * str2nr(k) + 1, -1))
       endfor
-      let expansion = s:Expand(s:template, groups)
-      let grown += strchars(join(expansion, "\n")) - hit.chars
-      if grown > a:request.room
-        return {'tooLong': v:true}
+      var expansion = s:Expand(s:template, groups)
+      grown += strchars(join(expansion, "\n")) - hit.chars
+      if grown > room
+        return {tooLong: true}
       endif
-      call add(expansions, expansion)
+      add(expansions, expansion)
     endif
   endfor
-  return {'hits': hits, 'expansions': expansions}
-endfunction
+  return {hits: hits, expansions: expansions}
+enddef
 
 function! s:Answer() abort
   let request = json_decode(join(readfile(s:dir . '/request.json', 'b'), "\n"))
+  call delete(s:dir . '/request.json')
   if request.op ==# 'compile'
     return s:Compile(request)
   elseif request.op ==# 'find'

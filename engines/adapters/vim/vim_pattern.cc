@@ -269,6 +269,7 @@ VimPatternForms ReadVimPattern(std::u16string_view pattern) {
 
   VimPatternForms forms;
   forms.group_count = reader.group_count_;
+  forms.lookaround = reader.lookaround_;
   forms.wrappable = Apply(pattern, common);
 
   std::vector<Edit> attempt;

@@ -26,6 +26,9 @@ struct VimPatternForms {
   // The number of capturing groups \( \) (( ) after \v); Vim refuses a
   // pattern with more than 9, so only the first 9 have forms below.
   std::size_t group_count = 0;
+  // Whether the pattern has a lookaround (\@=, \@!, \@<=, \@<!, \@>),
+  // the one place a group can lie outside its match's attempt.
+  bool lookaround = false;
   // The pattern, meaning the same, written so that it still means that
   // inside \%( … \m\) after a column condition: a leading literal * becomes
   // \* and a final lone backslash \\.
