@@ -10,7 +10,7 @@
 "
 " Requests:
 "   {"op": "compile", "pattern", "wrappable", "attempt", "bounds": [...],
-"    "fails": [...], "icase"}
+"    "fails": [...], "lookaround", "icase"}
 "   {"op": "find", "reload", "all", "limit", "template" (or null), "room"}
 " Answers: {"ok": true} | {"error": message} |
 "   {"hits": [[start, end, g1 start, g1 end, ...], ...],
@@ -25,6 +25,9 @@
 " made empty groups, so a match reports where its attempt began and ended;
 " bounds[k] also has \zs and \ze around group k+1, so the same attempt
 " reports that group's last span; fails[k] can't match group k+1.
+"
+" What runs per match is in :def functions, compiled by Vim 9 (legacy
+" functions are about ten times slower here).
 
 set encoding=utf-8
 set nocompatible noswapfile nomore noignorecase nosmartcase magic
