@@ -156,6 +156,8 @@ TEST_F(VimTest, ReplacesByColonSsRules) {
   } kCases[] = {
       {"& and \\0 and groups", u"\\(é\\)\\|😀", u"g", u"xé😀", u"[&\\0\\1]", u"x[ééé][😀😀]"},
       {"case changes", u"\\k\\+", u"g", u"élan naïve", u"\\u&-\\U&\\E-\\L\\uAB", u"Élan-ÉLAN-Ab Naïve-NAÏVE-Ab"},
+      // 'ignorecase' is for the pattern alone: \u and \U stay apart.
+      {"case changes with i", u"É", u"gi", u"aé", u"\\U&x\\e\\uy", u"aÉXY"},
       {"\\r is a line break, \\n a NUL", u"b", u"", u"abc", u"\\r\\n", std::u16string_view(u"a\n\0c", 4)},
       {"\\\\, \\& and an unknown pair", u"b", u"", u"abc", u"\\\\\\&\\q", u"a\\&qc"},
       {"~ inserts nothing, \\~ a tilde", u"b", u"", u"abc", u"~\\~", u"a~c"},
