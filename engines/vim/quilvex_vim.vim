@@ -9,9 +9,9 @@
 " variables or read into the buffer, never put on a command line.
 "
 " Requests:
-"   {"op": "compile", "pattern", "wrappable", "attempt", "bounds": [...],
+"   {"op": "vm_compile", "pattern", "wrappable", "attempt", "bounds": [...],
 "    "fails": [...], "lookaround", "icase"}
-"   {"op": "find", "reload", "all", "limit", "template" (or null), "room"}
+"   {"op": "vm_find", "reload", "all", "limit", "template" (or null), "room"}
 " Answers: {"ok": true} | {"error": message} |
 "   {"hits": [[start, end, g1 start, g1 end, ...], ...],
 "    "expansions": [[line, ...], ...]} | {"tooLong": true}
@@ -519,9 +519,9 @@ enddef
 function! s:Answer() abort
   let request = json_decode(join(readfile(s:dir . '/request.json', 'b'), "\n"))
   call delete(s:dir . '/request.json')
-  if request.op ==# 'compile'
+  if request.op ==# 'vm_compile'
     return s:Compile(request)
-  elseif request.op ==# 'find'
+  elseif request.op ==# 'vm_find'
     if request.template isnot v:null
       let s:template = s:Parse(s:WithoutTilde(request.template))
       let s:used = s:Used(s:template)

@@ -266,7 +266,7 @@ class VimAdapter final : public EngineAdapter {
     all_ = flags.find(u'g') != std::u16string_view::npos;
     const VimPatternForms forms = ReadVimPattern(source);
     json::Value request = json::Object();
-    request.Set(u"op", u"compile");
+    request.Set(u"op", u"vm_compile");
     request.Set(u"pattern", ForVim(source));
     request.Set(u"wrappable", ForVim(forms.wrappable));
     request.Set(u"attempt", ForVim(forms.attempt));
@@ -294,7 +294,7 @@ class VimAdapter final : public EngineAdapter {
       if (!process_.WriteText(Utf16ToUtf8(text_))) return Error{kBadAnswer};
     }
     json::Value request = json::Object();
-    request.Set(u"op", u"find");
+    request.Set(u"op", u"vm_find");
     request.Set(u"reload", reload);
     request.Set(u"all", all_ || limit == kFirstMatch);
     request.Set(u"limit", static_cast<double>(limit));

@@ -323,6 +323,13 @@ TEST_F(VimTest, AgreesWithColonSRunDirectly) {
       {u"\\(\\w\\)\\1", u"gi"},
       {u"\\s*$", u""},
       {u"\\%#=1\\(b\\|a\\)\\+", u"g"},
+      {u"\\v(a|b)+(x)?", u"g"},
+      {u"\\(\\(a\\)\\|b\\)\\+", u"g"},
+      {u"\\%(a\\(b\\)\\)\\?\\(c\\|$\\)", u"g"},
+      {u"\\(a\\)\\@<=\\(b\\)", u"g"},
+      {u"\\Va\\(\\.\\)", u"g"},
+      {u"\\(^\\|\\s\\)\\(\\k\\)", u"g"},
+      {u"\\(x\\)\\@!\\(.\\)\\zs\\(.\\)", u"g"},
   };
   const std::vector<std::u16string> texts = {
       u"a", u"bab", u"É😀x é\n😀a1 ax", u"a a\nab abc\n", u"\nab\n\n", u"x\r\ny aa  \nAa\n",
