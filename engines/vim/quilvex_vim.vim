@@ -106,6 +106,10 @@ enddef
 function! s:Compile(request) abort
   let s:pattern = ''
   let &ignorecase = a:request.icase ? 1 : 0
+  " :s with an empty pattern takes the last one used; a fresh Vim has none.
+  if a:request.pattern ==# ''
+    return {'error': 'E35: No previous regular expression'}
+  endif
   try
     call matchstr('', a:request.pattern)
   catch

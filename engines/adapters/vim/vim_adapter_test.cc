@@ -83,6 +83,8 @@ TEST_F(VimTest, ASyntaxErrorIsVimsOwnMessage) {
       {u"a\\)", "E55: Unmatched \\)"},
       // ~ is the previous :s replacement, and no run has one.
       {u"~", "E33: No previous substitute regular expression"},
+      // An empty pattern is the last one used, as :s reads it, and no run has one.
+      {u"", "E35: No previous regular expression"},
       {u"\\(\\(\\(\\(\\(\\(\\(\\(\\(\\(a\\)\\)\\)\\)\\)\\)\\)\\)\\)\\)", "E872: (NFA regexp) Too many '('"},
   };
   for (const auto& c : kCases) {
