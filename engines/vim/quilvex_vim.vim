@@ -491,6 +491,9 @@ function! s:Find(request) abort
   endif
   let s:all = a:request.all
   let s:limit = a:request.limit
+  " \%# in a pattern is the cursor: where a fresh Vim has it, not where the
+  " last run left it.
+  call cursor(1, 1)
   call s:Walk()
   return s:Collect(a:request.room, a:request.template isnot v:null)
 endfunction
