@@ -116,6 +116,8 @@ TEST_F(VimTest, FindsAsColonSDoesWithUtf16Offsets) {
       {"$ at every line's end", u"$", u"g", u"ab\n\ncd\n", {{2, 2}, {3, 3}, {6, 6}}},
       {"very magic", u"\\v<\\w+>", u"g", u"ab cd", {{0, 2}, {3, 5}}},
       {"a NUL is a character of its line", u"a.b", u"g", std::u16string_view(u"a\0b\na\nb", 7), {{0, 3}}},
+      // Vim reads it as U+FFFD: one character, one unit of the text.
+      {"a lone surrogate is one character", u".", u"g", u"a\xD800" u"b", {{0, 1}, {1, 2}, {2, 3}}},
   };
   for (const auto& c : kCases) {
     const protocol::RunAnswer answer = Run(In(c.source, c.flags, c.text));
