@@ -236,7 +236,7 @@ constexpr Row kRows[] = {
      "Swift* (not Apple’s): Quilvex’s own engine for Swift’s Regex (the standard library’s, not NSRegularExpression), found and replaced as matches(of:) and replacing(_:with:) do: it matches whole characters (é with a combining accent is one), and the replacement is text as it is",
      kSwiftFlags, /*debugger=*/false, {}, /*legacy=*/false, "Swift* (Quilvex’s own Swift Regex engine)"},
     {Flavor::kVim, "vim", "Vim",
-     "Vim 9.0’s own regular expressions (regexp.c), searched and replaced as :%s does: \\( \\), \\{-}, \\zs, \\@<=, and \\v, \\m, \\M and \\V for how much is magic",
+     "Vim’s own regular expressions (regexp.c), searched and replaced as :%s does: \\( \\), \\{-}, \\zs, \\@<=, and \\v, \\m, \\M and \\V for how much is magic",
      kVimFlags, /*debugger=*/false, {}, /*legacy=*/false, "Vim’s regexp.c"},
     {Flavor::kVbscript, "vbscript", "VBScript*",
      "VBScript* (not Microsoft’s): Quilvex’s own engine for VBScript.RegExp, “Microsoft VBScript Regular Expressions 5.5”, as VB6, VBA (Excel, Access and Word macros) and VBScript use it, checked against Windows’ own. JavaScript’s syntax of about 1999: lookahead, lazy repetition and backreferences, but no lookbehind, named groups or \\p{…}",
@@ -377,7 +377,7 @@ std::optional<std::string_view> TitleVersion(Flavor flavor) {
   static constexpr std::pair<Flavor, std::string_view> kWritten[] = {
       {Flavor::kPcre2, "10.42"}, {Flavor::kGo, "1.26"},   {Flavor::kPython, "3.11"},
       {Flavor::kDotnet, "6.8"},  {Flavor::kRust, "1.13"}, {Flavor::kRuby, "3.1"},
-      {Flavor::kPerl, "5.36"}, {Flavor::kLua, "5.4"},    {Flavor::kVim, "9.0"},
+      {Flavor::kPerl, "5.36"}, {Flavor::kLua, "5.4"},
   };
   for (const auto& [written_for, version] : kWritten) {
     if (written_for == flavor) return version;

@@ -2,11 +2,8 @@
 // a new user meets them: each finds and replaces around "é" and an emoji (two
 // UTF-16 units) by its own replacement rules, a syntax error reads as the
 // interpreter words it, a replacement that would run code runs nothing and
-// says why, and the titles name the versions that run.
+// says why, and the titles that name a version name the one that runs.
 import { execFileSync } from "node:child_process";
-import { mkdtempSync, readFileSync } from "node:fs";
-import { tmpdir } from "node:os";
-import { join } from "node:path";
 import { expect, test } from "@playwright/test";
 import { fill } from "./editors";
 
@@ -127,18 +124,5 @@ test("a Vim replacement that would evaluate an expression is refused", async ({ 
   await expect(page.locator("#error")).toHaveText(
     "Quilvex runs no expression in a Vim replacement, so one that starts with \\= is refused: it expands &, \\0–\\9, \\u, \\U, \\l, \\L, \\e, \\E, \\r, \\n, \\t and \\b, and ~ (the previous replacement) inserts nothing.",
     { timeout: 20_000 },
-  );
-});
-
-test("the Vim title names the version that runs", async ({ page }) => {
-  // Vim writes to a file: Node's pipes to a child are sockets, which /dev/stdout can't open.
-  const file = join(mkdtempSync(join(tmpdir(), "quilvex-e2e-")), "version");
-  const version =
-    "printf('%d.%d.%s', v:version / 100, v:version % 100, matchstr(execute('version'), 'Included patches: 1-\\zs\\d\\+'))";
-  execFileSync("/usr/bin/vim", ["-u", "NONE", "-i", "NONE", "-N", "-n", "-es", "-c", `call writefile([${version}], '${file}')`, "-c", "qa!"]);
-  const vim = readFileSync(file, "utf8").trim();
-  await expect(page.locator('#flavor option[value="vim"]')).toHaveAttribute(
-    "title",
-    new RegExp(`^Vim ${vim.replace(/\./g, "\\.")}’s own regular expressions`),
   );
 });
