@@ -66,9 +66,13 @@ TEST_F(InterpreterEngines, NameTheVersionsThatRun) {
     const std::string runs = CommandOutput(e.asked);
     ASSERT_FALSE(runs.empty()) << e.id;
     EXPECT_EQ(versions[e.id], runs) << e.id;
-    // The title names the series that runs; the page writes the full version in its place.
+    // A title that names a version names the series that runs; the page
+    // writes the full version in its place. Vim's title names none.
     const std::optional<std::string_view> written = catalogue::TitleVersion(e.flavor);
-    ASSERT_TRUE(written) << e.id;
+    if (!written) {
+      EXPECT_EQ(catalogue::TitleWithVersion(e.flavor, runs), catalogue::Info(e.flavor).title) << e.id;
+      continue;
+    }
     EXPECT_EQ(runs.rfind(std::string(*written) + ".", 0), 0u) << e.id << " runs " << runs;
     EXPECT_NE(catalogue::TitleWithVersion(e.flavor, runs).find(runs), std::string::npos) << e.id;
   }
