@@ -70,16 +70,8 @@ void EmacsReader::AddItem(Frame& frame, PatternNode item, bool repeatable) {
 }
 
 PatternNode EmacsReader::FinishBody(Frame& frame, std::uint32_t end) {
-  tree::FoldLiterals(frame.items);
-  PatternNode sequence(NodeType::kSequence, frame.sequence_start, end);
-  sequence.children = std::move(frame.items);
-  frame.items.clear();
-  if (frame.alternatives.empty()) return sequence;
-  frame.alternatives.push_back(std::move(sequence));
-  PatternNode alternation(NodeType::kAlternation, frame.body_start, end);
-  alternation.children = std::move(frame.alternatives);
-  frame.alternatives.clear();
-  return alternation;
+  frame.alternatives.push_back(tree::MakeSequence(frame.items, frame.sequence_start, end));
+  return tree::MakeDisjunction(frame.alternatives, frame.body_start, end);
 }
 
 void EmacsReader::OpenGroup(std::uint32_t start) {
@@ -283,11 +275,7 @@ void EmacsReader::ReadEscape(Frame& frame) {
       }
       return;
     case '|': {
-      PatternNode sequence(NodeType::kSequence, frame.sequence_start, start);
-      tree::FoldLiterals(frame.items);
-      sequence.children = std::move(frame.items);
-      frame.items.clear();
-      frame.alternatives.push_back(std::move(sequence));
+      frame.alternatives.push_back(tree::MakeSequence(frame.items, frame.sequence_start, start));
       frame.sequence_start = pos_;
       frame.can_repeat = false;
       return;

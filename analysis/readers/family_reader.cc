@@ -258,24 +258,12 @@ void FamilyReader::RunLoop() {
 }
 
 void FamilyReader::FinishSequence(Frame& frame) {
-  tree::FoldLiterals(frame.items);
-  PatternNode sequence(NodeType::kSequence, frame.sequence_start, pos_);
-  sequence.children = std::move(frame.items);
-  frame.items.clear();
-  frame.alternatives.push_back(std::move(sequence));
+  frame.alternatives.push_back(tree::MakeSequence(frame.items, frame.sequence_start, pos_));
 }
 
 PatternNode FamilyReader::FinishDisjunction(Frame& frame) {
   FinishSequence(frame);
-  if (frame.alternatives.size() == 1) {
-    PatternNode only = std::move(frame.alternatives[0]);
-    frame.alternatives.clear();
-    return only;
-  }
-  PatternNode alternation(NodeType::kAlternation, frame.body_start, pos_);
-  alternation.children = std::move(frame.alternatives);
-  frame.alternatives.clear();
-  return alternation;
+  return tree::MakeDisjunction(frame.alternatives, frame.body_start, pos_);
 }
 
 bool FamilyReader::IsWhitespace(int c, bool extra) const {

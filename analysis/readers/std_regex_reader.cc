@@ -144,31 +144,17 @@ PatternNode StdRegexReader::CloseGroup() {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
   const std::uint32_t body_end = pos_ - (Ere() ? 1 : 2);
-  PatternNode sequence(NodeType::kSequence, frame.sequence_start, body_end);
-  FoldLiterals(frame.items);
-  sequence.children = std::move(frame.items);
+  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, body_end));
+  const std::uint32_t body_start = frame.alternatives.front().start;
   PatternNode group = std::move(frame.group);
   group.end = pos_;
-  if (frame.alternatives.empty()) {
-    group.children.push_back(std::move(sequence));
-  } else {
-    frame.alternatives.push_back(std::move(sequence));
-    PatternNode alternation(NodeType::kAlternation, frame.alternatives.front().start, body_end);
-    alternation.children = std::move(frame.alternatives);
-    group.children.push_back(std::move(alternation));
-  }
+  group.children.push_back(MakeDisjunction(frame.alternatives, body_start, body_end));
   return group;
 }
 
 PatternNode StdRegexReader::FinishLine(Frame& frame, std::uint32_t line_start) {
-  FoldLiterals(frame.items);
-  PatternNode sequence(NodeType::kSequence, frame.sequence_start, pos_);
-  sequence.children = std::move(frame.items);
-  if (frame.alternatives.empty()) return sequence;
-  frame.alternatives.push_back(std::move(sequence));
-  PatternNode alternation(NodeType::kAlternation, line_start, pos_);
-  alternation.children = std::move(frame.alternatives);
-  return alternation;
+  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
+  return MakeDisjunction(frame.alternatives, line_start, pos_);
 }
 
 bool StdRegexReader::ReadRepetition(PatternNode& atom) {
@@ -532,11 +518,7 @@ bool StdRegexReader::ReadEreLine(PatternNode* line) {
     }
     if (c == '|') {
       if (frame.items.empty()) return Fail(pos_, std::u16string(kEmptyAlternative));
-      FoldLiterals(frame.items);
-      PatternNode sequence(NodeType::kSequence, frame.sequence_start, pos_);
-      sequence.children = std::move(frame.items);
-      frame.items.clear();
-      frame.alternatives.push_back(std::move(sequence));
+      frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
       frame.sequence_start = ++pos_;
       continue;
     }

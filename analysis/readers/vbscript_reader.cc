@@ -192,17 +192,9 @@ void VbscriptReader::OpenGroup() {
 PatternNode VbscriptReader::CloseFrame(bool terminated, std::uint32_t body_end) {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
-  FoldLiterals(frame.items);
-  PatternNode sequence(NodeType::kSequence, frame.sequence_start, body_end);
-  sequence.children = std::move(frame.items);
-  PatternNode body;
-  if (frame.alternatives.empty()) {
-    body = std::move(sequence);
-  } else {
-    frame.alternatives.push_back(std::move(sequence));
-    body = PatternNode(NodeType::kAlternation, frame.alternatives.front().start, body_end);
-    body.children = std::move(frame.alternatives);
-  }
+  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, body_end));
+  const std::uint32_t body_start = frame.alternatives.front().start;
+  PatternNode body = MakeDisjunction(frame.alternatives, body_start, body_end);
   if (frames_.empty()) return body;
   PatternNode group = std::move(frame.group);
   group.end = pos_;
@@ -213,11 +205,7 @@ PatternNode VbscriptReader::CloseFrame(bool terminated, std::uint32_t body_end) 
 
 void VbscriptReader::NewAlternative() {
   Frame& frame = frames_.back();
-  FoldLiterals(frame.items);
-  PatternNode sequence(NodeType::kSequence, frame.sequence_start, pos_);
-  sequence.children = std::move(frame.items);
-  frame.items.clear();
-  frame.alternatives.push_back(std::move(sequence));
+  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
   frame.sequence_start = ++pos_;
 }
 

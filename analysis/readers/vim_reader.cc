@@ -345,15 +345,7 @@ void VimReader::EndBranches(Frame& frame, std::uint32_t end) {
 PatternNode VimReader::FinishBody(Frame& frame, std::uint32_t end) {
   EndConcat(frame, end);
   EndBranches(frame, end);
-  if (frame.alternatives.size() == 1) {
-    PatternNode only = std::move(frame.alternatives[0]);
-    frame.alternatives.clear();
-    return only;
-  }
-  PatternNode alternation(NodeType::kAlternation, frame.body_start, end);
-  alternation.children = std::move(frame.alternatives);
-  frame.alternatives.clear();
-  return alternation;
+  return tree::MakeDisjunction(frame.alternatives, frame.body_start, end);
 }
 
 std::optional<VimReader::Failure> VimReader::ProbeAtom(const Lexer& before,

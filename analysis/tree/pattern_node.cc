@@ -183,6 +183,26 @@ void FoldLiterals(std::vector<PatternNode>& items) {
   items = std::move(folded);
 }
 
+PatternNode MakeSequence(std::vector<PatternNode>& items, std::uint32_t start, std::uint32_t end) {
+  FoldLiterals(items);
+  PatternNode sequence(NodeType::kSequence, start, end);
+  sequence.children = std::move(items);
+  items.clear();
+  return sequence;
+}
+
+PatternNode MakeDisjunction(std::vector<PatternNode>& branches, std::uint32_t start, std::uint32_t end) {
+  if (branches.size() == 1) {
+    PatternNode only = std::move(branches[0]);
+    branches.clear();
+    return only;
+  }
+  PatternNode alternation(NodeType::kAlternation, start, end);
+  alternation.children = std::move(branches);
+  branches.clear();
+  return alternation;
+}
+
 std::vector<const PatternNode*> NodeChildren(const PatternNode& node) {
   std::vector<const PatternNode*> out;
   switch (node.type) {

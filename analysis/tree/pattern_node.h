@@ -247,6 +247,17 @@ inline constexpr std::u16string_view kEndsWithBackslash = u"Pattern ends with a 
 // literal node. Items of a sequence only; class items are never folded.
 void FoldLiterals(std::vector<PatternNode>& items);
 
+// One branch of a disjunction: `items`, their literals folded, as a sequence
+// from `start` to `end`. Leaves `items` empty for the next branch.
+[[nodiscard]] PatternNode MakeSequence(std::vector<PatternNode>& items, std::uint32_t start,
+                                       std::uint32_t end);
+
+// A disjunction: its one branch as it is, or an alternation of all of them
+// from `start` to `end`. REQUIRES: at least one branch. Leaves `branches`
+// empty.
+[[nodiscard]] PatternNode MakeDisjunction(std::vector<PatternNode>& branches, std::uint32_t start,
+                                          std::uint32_t end);
+
 // The children the common tree walk visits: a sequence's items, an
 // alternation's alternatives, a group's body, a quantified node's target.
 // Class items, `and` branches, optionalSequence items, a frontier's set and a
