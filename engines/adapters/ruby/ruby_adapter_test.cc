@@ -14,6 +14,7 @@
 
 #include "base/utf16.h"
 #include "engines/adapters/helper/differential_test_support.h"
+#include "engines/adapters/testing/helper_process.h"
 #include "engines/protocol/run_messages.h"
 
 namespace qx::adapters::ruby {
@@ -175,24 +176,7 @@ TEST_F(RubyTest, SearchesEachTestStringOnce) {
   EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
 }
 
-// The helper's process: our child running the Ruby program.
-pid_t HelperPid() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid != ::getpid() || state == 'Z') continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (command.find("quilvex_ruby.rb") != std::string::npos) return std::stoi(entry.path().filename());
-  }
-  return -1;
-}
+pid_t HelperPid() { return testing::ChildRunning("quilvex_ruby.rb"); }
 
 // A helper that dies inside a search (as when Onigmo runs out of stack)
 // gives Ruby's trap message, and the next run starts a fresh one.

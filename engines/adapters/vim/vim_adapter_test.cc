@@ -17,6 +17,7 @@
 
 #include "base/utf16.h"
 #include "engines/adapters/packages/package_process.h"
+#include "engines/adapters/testing/helper_process.h"
 #include "engines/protocol/run_messages.h"
 
 namespace qx::adapters::vim {
@@ -219,24 +220,7 @@ TEST_F(VimTest, SearchesEachTestStringOnce) {
   EXPECT_EQ(outcomes[2], (protocol::Span{4, 6}));
 }
 
-// The helper: our child running vim on the helper script.
-pid_t HelperPid() {
-  for (const auto& entry : std::filesystem::directory_iterator("/proc")) {
-    std::ifstream stat(entry.path() / "stat");
-    std::string line;
-    if (!std::getline(stat, line)) continue;
-    const std::size_t close = line.rfind(')');
-    if (close == std::string::npos) continue;
-    char state = 0;
-    int ppid = 0;
-    if (std::sscanf(line.c_str() + close + 1, " %c %d", &state, &ppid) != 2) continue;
-    if (ppid != ::getpid() || state == 'Z') continue;
-    std::ifstream cmdline(entry.path() / "cmdline");
-    std::string command((std::istreambuf_iterator<char>(cmdline)), std::istreambuf_iterator<char>());
-    if (command.find("quilvex_vim.vim") != std::string::npos) return std::stoi(entry.path().filename());
-  }
-  return -1;
-}
+pid_t HelperPid() { return testing::ChildRunning("quilvex_vim.vim"); }
 
 // A Vim that dies inside a search (a runaway stopped from outside, or one
 // that runs out of stack) gives the trap message, and the next run starts
