@@ -1,15 +1,10 @@
 #include "engines/adapters/perl/perl_adapter.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/utf16.h"
@@ -231,27 +226,14 @@ TEST_F(PerlTest, SearchesEachTestStringOnce) {
   EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
 }
 
-pid_t HelperPid() { return testing::ChildRunning("quilvex_perl.pl"); }
-
 // A helper that dies inside a search gives Perl's trap message, and the next
 // run starts a fresh one and compiles its pattern there.
 TEST_F(PerlTest, ARunAfterTheHelperDiedWorksNormally) {
-  const pid_t helper = HelperPid();
-  ASSERT_GT(helper, 0);
-  std::thread killer([helper] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(helper, SIGKILL);
-  });
   // A back reference defeats Perl's super-linear cache: still running when killed.
-  const protocol::RunAnswer stopped = Run(In(u"^((a+)\\2?)+$", u"", std::u16string(40, u'a') + u"!"));
-  killer.join();
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error().message, "Perl gave up on this pattern (it ran out of stack)");
-
-  const protocol::RunAnswer next = Run(In(u"(?<w>b+)", u"g", u"abbc"));
-  ASSERT_TRUE(next.ok()) << next.error().message;
-  EXPECT_EQ(SpansOf(next), (Spans{{1, 3}}));
-  EXPECT_NE(HelperPid(), helper);
+  const std::u16string text = std::u16string(40, u'a') + u"!";
+  testing::ExpectAFreshHelperAfterACrash(*adapter_, "quilvex_perl.pl", In(u"^((a+)\\2?)+$", u"", text),
+                                         "Perl gave up on this pattern (it ran out of stack)",
+                                         In(u"(?<w>b+)", u"g", u"abbc"), Spans{{1, 3}});
 }
 
 // Matches, groups and s///g's text from perl itself (the replacement read by

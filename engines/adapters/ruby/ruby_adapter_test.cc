@@ -1,15 +1,9 @@
 #include "engines/adapters/ruby/ruby_adapter.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <unistd.h>
 
-#include <chrono>
-#include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/utf16.h"
@@ -176,28 +170,14 @@ TEST_F(RubyTest, SearchesEachTestStringOnce) {
   EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
 }
 
-pid_t HelperPid() { return testing::ChildRunning("quilvex_ruby.rb"); }
-
 // A helper that dies inside a search (as when Onigmo runs out of stack)
 // gives Ruby's trap message, and the next run starts a fresh one.
 TEST_F(RubyTest, ARunAfterTheHelperDiedWorksNormally) {
-  const pid_t helper = HelperPid();
-  ASSERT_GT(helper, 0);
-  std::thread killer([helper] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(helper, SIGKILL);
-  });
   // Exponential backtracking in Ruby 3.1's Onigmo: it is still running when killed.
-  const protocol::RunAnswer stopped = Run(In(u"^(a+)+$", u"", std::u16string(40, u'a') + u"b"));
-  killer.join();
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error().message, "Ruby’s regex engine gave up on this pattern (it ran out of stack)");
-
-  const protocol::RunAnswer next = Run(In(u"(?<w>b+)", u"g", u"abbc"));
-  ASSERT_TRUE(next.ok()) << next.error().message;
-  EXPECT_EQ(SpansOf(next), (Spans{{1, 3}}));
-  EXPECT_GT(HelperPid(), 0);
-  EXPECT_NE(HelperPid(), helper);
+  const std::u16string text = std::u16string(40, u'a') + u"b";
+  testing::ExpectAFreshHelperAfterACrash(*adapter_, "quilvex_ruby.rb", In(u"^(a+)+$", u"", text),
+                                         "Ruby’s regex engine gave up on this pattern (it ran out of stack)",
+                                         In(u"(?<w>b+)", u"g", u"abbc"), Spans{{1, 3}});
 }
 
 // Matches, groups and String#gsub's text from `ruby` itself, against the

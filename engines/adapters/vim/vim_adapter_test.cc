@@ -1,18 +1,15 @@
 #include "engines/adapters/vim/vim_adapter.h"
 
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <stdlib.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/utf16.h"
@@ -220,30 +217,16 @@ TEST_F(VimTest, SearchesEachTestStringOnce) {
   EXPECT_EQ(outcomes[2], (protocol::Span{4, 6}));
 }
 
-pid_t HelperPid() { return testing::ChildRunning("quilvex_vim.vim"); }
-
 // A Vim that dies inside a search (a runaway stopped from outside, or one
 // that runs out of stack) gives the trap message, and the next run starts
 // a fresh Vim with the pattern compiled again.
 TEST_F(VimTest, ARunAfterVimDiedWorksNormally) {
-  const pid_t helper = HelperPid();
-  ASSERT_GT(helper, 0);
-  std::thread killer([helper] {
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
-    ::kill(helper, SIGKILL);
-  });
   // The backtracking engine (\%#=1) on alternatives that match alike:
   // exponential, in little memory.
-  const protocol::RunAnswer stopped = Run(In(u"\\%#=1^\\(a\\|a\\)*$", u"", std::u16string(40, u'a') + u"b"));
-  killer.join();
-  ASSERT_FALSE(stopped.ok());
-  EXPECT_EQ(stopped.error().message, "Vim’s regex engine gave up on this pattern (it ran out of stack)");
-
-  const protocol::RunAnswer next = Run(In(u"b\\+", u"g", u"abbc"));
-  ASSERT_TRUE(next.ok()) << next.error().message;
-  EXPECT_EQ(SpansOf(next), (Spans{{1, 3}}));
-  EXPECT_GT(HelperPid(), 0);
-  EXPECT_NE(HelperPid(), helper);
+  const std::u16string text = std::u16string(40, u'a') + u"b";
+  testing::ExpectAFreshHelperAfterACrash(*adapter_, "quilvex_vim.vim", In(u"\\%#=1^\\(a\\|a\\)*$", u"", text),
+                                         "Vim’s regex engine gave up on this pattern (it ran out of stack)",
+                                         In(u"b\\+", u"g", u"abbc"), Spans{{1, 3}});
 }
 
 // :%s run by vim itself on the text as a file, in a Vim of its own per case.
