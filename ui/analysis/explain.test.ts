@@ -1,6 +1,7 @@
 // The explanation through core.wasm, as the page receives it.
 import { describe, expect, it } from "vitest";
 import { testCore } from "../core/test-core";
+import { describeTimes, longPattern, timeCalls } from "../testing/timing";
 import { type ExplainItem, explainPattern } from "./explain";
 
 function count(items: readonly ExplainItem[]): number {
@@ -52,31 +53,14 @@ describe("explainPattern through core.wasm", () => {
 
   it("explains a 2,000-character pattern", { timeout: 60_000 }, async () => {
     const core = await testCore();
-    let pattern = "";
-    while (pattern.length < 2000) pattern += "(?:[a-z]+\\d{2,3}|(?<n" + pattern.length + ">x))?";
-    const timed = (): [number, ExplainItem[]] => {
-      const started = performance.now();
-      const items = explainPattern(core, "pcre2", pattern, "");
-      return [performance.now() - started, items];
-    };
-    // The first call also grows the core's memory; the next ones let the
-    // engine compile the hot code fully, as a page typing a pattern does.
-    const [first] = timed();
-    for (let i = 0; i < 40; i++) timed();
-    const times: number[] = [];
-    let items: ExplainItem[] = [];
-    for (let i = 0; i < 31; i++) {
-      const [elapsed, got] = timed();
-      times.push(elapsed);
-      items = got;
-    }
-    times.sort((a, b) => a - b);
+    const pattern = longPattern(2000);
+    const items = explainPattern(core, "pcre2", pattern, "");
     expect(items.at(-1)?.end).toBe(pattern.length);
     expect(count(items)).toBeGreaterThan(500);
-    // Reported, not asserted: tests never assert a time.
+    const times = timeCalls(() => explainPattern(core, "pcre2", pattern, ""));
     console.log(
       `explainPattern of ${pattern.length} characters (${count(items)} rows; parse and JSON included): ` +
-        `first call ${first.toFixed(2)} ms, then median ${times[15].toFixed(2)} ms, slowest ${times[30].toFixed(2)} ms`,
+        describeTimes(times),
     );
   });
 

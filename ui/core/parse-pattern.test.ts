@@ -1,5 +1,6 @@
 // The syntax tree through core.wasm, as the page receives it.
 import { describe, expect, it } from "vitest";
+import { describeTimes, longPattern, timeCalls } from "../testing/timing";
 import { testCore } from "./test-core";
 
 type Node = { type: string; start: number; end: number; [field: string]: unknown };
@@ -30,17 +31,16 @@ describe("parsePattern through core.wasm", () => {
     });
   });
 
-  it("reads a 2,000-character pattern", async () => {
+  it("reads a 2,000-character pattern", { timeout: 60_000 }, async () => {
     const core = await testCore();
-    let pattern = "";
-    while (pattern.length < 2000) pattern += "(?:[a-z]+\\d{2,3}|(?<n" + pattern.length + ">x))?";
-    const started = performance.now();
-    const parsed = core.value<Parsed>("parsePattern", { flavor: "pcre2", flags: "", pattern });
-    const elapsed = performance.now() - started;
+    const pattern = longPattern(2000);
+    const request = { flavor: "pcre2", flags: "", pattern };
+    const parsed = core.value<Parsed>("parsePattern", request);
     expect(parsed.root.end).toBe(pattern.length);
     expect(core.value<boolean>("parsesCleanly", { flavor: "pcre2", pattern })).toBe(true);
-    // Reported, not asserted: tests never assert a time.
-    console.log(`parsePattern of ${pattern.length} characters: ${elapsed.toFixed(2)} ms`);
+    // The whole tree as JSON, and the lean summary the page asks for on every keystroke.
+    console.log(`parsePattern of ${pattern.length} characters: ${describeTimes(timeCalls(() => core.value("parsePattern", request)))}`);
+    console.log(`patternSummary of ${pattern.length} characters: ${describeTimes(timeCalls(() => core.value("patternSummary", request)))}`);
   });
 
   // The WebAssembly stack is small; the readers and the tree's JSON must not
