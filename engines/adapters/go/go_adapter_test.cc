@@ -15,8 +15,10 @@ namespace qx::adapters::go {
 namespace {
 
 using testing::In;
+using testing::Outcomes;
 using testing::Spans;
 using testing::SpansOf;
+using testing::TestOutcomes;
 
 class GoTest : public ::testing::Test {
  protected:
@@ -154,15 +156,8 @@ TEST_F(GoTest, RefusesAReplacedTextOverTheLimit) {
 
 TEST_F(GoTest, SearchesEachTestStringOnce) {
   const std::vector<std::u16string> tests = {u"é1", u"none", u"😀22"};
-  RunInput input = In(u"\\d+", u"g", u"");
-  input.tests = std::span<const std::u16string>(tests);
-  const protocol::RunAnswer answer = Run(input);
-  ASSERT_TRUE(answer.ok());
-  const auto& outcomes = *answer.value().tests;
-  ASSERT_EQ(outcomes.size(), 3u);
-  EXPECT_EQ(outcomes[0], (protocol::Span{1, 2}));
-  EXPECT_EQ(outcomes[1], std::nullopt);
-  EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
+  EXPECT_EQ(TestOutcomes(*adapter_, In(u"\\d+", u"g", u""), tests),
+            (Outcomes{protocol::Span{1, 2}, std::nullopt, protocol::Span{2, 4}}));
 }
 
 // Matches, groups and ReplaceAllString's text from Go itself, against the

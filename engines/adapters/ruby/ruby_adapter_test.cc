@@ -14,22 +14,11 @@
 namespace qx::adapters::ruby {
 namespace {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
-  RunInput input;
-  input.source = source;
-  input.flags = flags;
-  input.text = text;
-  return input;
-}
-
-Spans SpansOf(const protocol::RunAnswer& answer) {
-  Spans spans;
-  if (!answer.ok()) return spans;
-  for (const auto& m : answer.value().matches) spans.emplace_back(m.start, m.end);
-  return spans;
-}
+using testing::In;
+using testing::Outcomes;
+using testing::Spans;
+using testing::SpansOf;
+using testing::TestOutcomes;
 
 class RubyTest : public ::testing::Test {
  protected:
@@ -159,15 +148,8 @@ TEST_F(RubyTest, RefusesAReplacedTextOverTheLimit) {
 
 TEST_F(RubyTest, SearchesEachTestStringOnce) {
   const std::vector<std::u16string> tests = {u"é1", u"none", u"😀22"};
-  RunInput input = In(u"\\d+", u"g", u"");
-  input.tests = std::span<const std::u16string>(tests);
-  const protocol::RunAnswer answer = Run(input);
-  ASSERT_TRUE(answer.ok());
-  const auto& outcomes = *answer.value().tests;
-  ASSERT_EQ(outcomes.size(), 3u);
-  EXPECT_EQ(outcomes[0], (protocol::Span{1, 2}));
-  EXPECT_EQ(outcomes[1], std::nullopt);
-  EXPECT_EQ(outcomes[2], (protocol::Span{2, 4}));
+  EXPECT_EQ(TestOutcomes(*adapter_, In(u"\\d+", u"g", u""), tests),
+            (Outcomes{protocol::Span{1, 2}, std::nullopt, protocol::Span{2, 4}}));
 }
 
 // A helper that dies inside a search (as when Onigmo runs out of stack)

@@ -3,13 +3,24 @@
 #ifndef QX_ENGINES_ADAPTERS_TESTING_ADAPTER_TEST_SUPPORT_H_
 #define QX_ENGINES_ADAPTERS_TESTING_ADAPTER_TEST_SUPPORT_H_
 
+#include <gtest/gtest.h>
+
 #include <cstddef>
+#include <optional>
+#include <ostream>
+#include <span>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "engines/adapters/engine_adapter.h"
 #include "engines/protocol/run_messages.h"
+
+namespace qx::protocol {
+// How GoogleTest shows a span in a failed expectation.
+inline void PrintTo(const Span& span, std::ostream* out) { *out << "{" << span.start << ", " << span.end << "}"; }
+}  // namespace qx::protocol
 
 namespace qx::adapters::testing {
 
@@ -37,6 +48,23 @@ inline Spans SpansOf(const protocol::RunAnswer& answer) {
   if (!answer.ok()) return spans;
   for (const auto& match : answer.value().matches) spans.emplace_back(match.start, match.end);
   return spans;
+}
+
+// The first match in each test string, as the adapter answers a run of
+// `input`'s pattern with them; none, and a failure, when the run fails.
+using Outcomes = std::vector<std::optional<protocol::Span>>;
+inline Outcomes TestOutcomes(EngineAdapter& adapter, RunInput input, std::span<const std::u16string> tests) {
+  input.tests = tests;
+  const protocol::RunAnswer answer = adapter.Run(input, protocol::kMaxMatches);
+  if (!answer.ok()) {
+    ADD_FAILURE() << answer.error().message;
+    return {};
+  }
+  if (!answer.value().tests) {
+    ADD_FAILURE() << "the answer has no outcomes for the test strings";
+    return {};
+  }
+  return *answer.value().tests;
 }
 
 }  // namespace qx::adapters::testing

@@ -20,22 +20,11 @@
 namespace qx::adapters::vim {
 namespace {
 
-using Spans = std::vector<std::pair<std::size_t, std::size_t>>;
-
-RunInput In(std::u16string_view source, std::u16string_view flags, std::u16string_view text) {
-  RunInput input;
-  input.source = source;
-  input.flags = flags;
-  input.text = text;
-  return input;
-}
-
-Spans SpansOf(const protocol::RunAnswer& answer) {
-  Spans spans;
-  if (!answer.ok()) return spans;
-  for (const auto& m : answer.value().matches) spans.emplace_back(m.start, m.end);
-  return spans;
-}
+using testing::In;
+using testing::Outcomes;
+using testing::Spans;
+using testing::SpansOf;
+using testing::TestOutcomes;
 
 // Every match as "start-end" with its groups as " k:start-end".
 std::vector<std::string> Described(const protocol::RunAnswer& answer) {
@@ -206,15 +195,8 @@ TEST_F(VimTest, RefusesAReplacedTextOverTheLimit) {
 
 TEST_F(VimTest, SearchesEachTestStringOnce) {
   const std::vector<std::u16string> tests = {u"é1", u"none", u"x\n😀22"};
-  RunInput input = In(u"\\d\\+", u"", u"");
-  input.tests = std::span<const std::u16string>(tests);
-  const protocol::RunAnswer answer = Run(input);
-  ASSERT_TRUE(answer.ok()) << answer.error().message;
-  const auto& outcomes = *answer.value().tests;
-  ASSERT_EQ(outcomes.size(), 3u);
-  EXPECT_EQ(outcomes[0], (protocol::Span{1, 2}));
-  EXPECT_EQ(outcomes[1], std::nullopt);
-  EXPECT_EQ(outcomes[2], (protocol::Span{4, 6}));
+  EXPECT_EQ(TestOutcomes(*adapter_, In(u"\\d\\+", u"", u""), tests),
+            (Outcomes{protocol::Span{1, 2}, std::nullopt, protocol::Span{4, 6}}));
 }
 
 // A Vim that dies inside a search (a runaway stopped from outside, or one
