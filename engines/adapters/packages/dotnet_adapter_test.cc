@@ -21,23 +21,7 @@ using testing_support::In;
 using testing_support::Spans;
 using testing_support::SpansOf;
 
-class DotnetTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadDotnetAdapter(QX_TEST_ENGINES_FOLDER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value().release();
-  }
-  static void TearDownTestSuite() {
-    delete adapter_;
-    adapter_ = nullptr;
-  }
-  static protocol::RunAnswer Run(const RunInput& input) {
-    return adapter_->Run(input, protocol::kMaxMatches);
-  }
-  static EngineAdapter* adapter_;
-};
-EngineAdapter* DotnetTest::adapter_ = nullptr;
+using DotnetTest = testing_support::SharedPackageTest<&LoadDotnetAdapter>;
 
 TEST_F(DotnetTest, OffsetsAreUtf16AroundAccentsAndEmoji) {
   const std::u16string text = u"café \U0001F600 x\U0001F600é";

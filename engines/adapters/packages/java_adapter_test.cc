@@ -22,23 +22,7 @@ using testing_support::In;
 using testing_support::Spans;
 using testing_support::SpansOf;
 
-class JavaTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadJavaAdapter(QX_TEST_ENGINES_FOLDER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value().release();
-  }
-  static void TearDownTestSuite() {
-    delete adapter_;
-    adapter_ = nullptr;
-  }
-  static protocol::RunAnswer Run(const RunInput& input) {
-    return adapter_->Run(input, protocol::kMaxMatches);
-  }
-  static EngineAdapter* adapter_;
-};
-EngineAdapter* JavaTest::adapter_ = nullptr;
+using JavaTest = testing_support::SharedPackageTest<&LoadJavaAdapter>;
 
 TEST_F(JavaTest, OffsetsAreUtf16AroundAccentsAndEmoji) {
   const std::u16string text = u"café \U0001F600 x\U0001F600é";

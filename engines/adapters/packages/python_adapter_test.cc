@@ -18,23 +18,7 @@ using testing_support::In;
 using testing_support::Spans;
 using testing_support::SpansOf;
 
-class PythonTest : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadPythonAdapter(QX_TEST_ENGINES_FOLDER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value().release();
-  }
-  static void TearDownTestSuite() {
-    delete adapter_;
-    adapter_ = nullptr;
-  }
-  static protocol::RunAnswer Run(const RunInput& input) {
-    return adapter_->Run(input, protocol::kMaxMatches);
-  }
-  static EngineAdapter* adapter_;
-};
-EngineAdapter* PythonTest::adapter_ = nullptr;
+using PythonTest = testing_support::SharedPackageTest<&LoadPythonAdapter>;
 
 TEST_F(PythonTest, OffsetsAreUtf16AroundAccentsAndEmoji) {
   // "é" is one unit, the emoji two: Python counts both as one code point.

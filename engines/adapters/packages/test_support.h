@@ -65,6 +65,25 @@ inline std::string Hex16(std::u16string_view text) {
 // quoting rule of the other language can bend a case.
 inline std::string PyHex(std::u16string_view text) { return "'" + Hex(Utf16ToUtf8(text)) + "'"; }
 
+// A suite whose tests share one adapter, so the runtime starts once for all
+// of them; `Load` starts it on the package in the test's engines folder.
+template <Result<std::unique_ptr<EngineAdapter>> (*Load)(const std::string&)>
+class SharedPackageTest : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    Result<std::unique_ptr<EngineAdapter>> loaded = Load(QX_TEST_ENGINES_FOLDER);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    adapter_ = std::move(loaded).value().release();
+  }
+  static void TearDownTestSuite() {
+    delete adapter_;
+    adapter_ = nullptr;
+  }
+  static protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
+
+  static inline EngineAdapter* adapter_ = nullptr;
+};
+
 struct DiffCase {
   std::u16string source;
   std::u16string flags;
