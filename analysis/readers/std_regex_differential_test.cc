@@ -7,32 +7,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <map>
-#include <random>
-#include <set>
 #include <string>
 #include <vector>
 
-#include "analysis/tree/parse_pattern.h"
-#include "base/utf16.h"
+#include "analysis/readers/probe_differential.h"
 
 namespace qx::tree {
 namespace {
 
 using catalogue::Flavor;
-
-struct Grammar {
-  Flavor flavor;
-  char letter;  // the probe's grammar letter
-  std::vector<std::string> atoms;
-  std::vector<std::string> openings;
-  std::string close;
-  std::string alternative;
-  std::vector<std::string> hand_picked;
-};
+using Grammar = readers::testing::ProbeDialect;
 
 const std::vector<std::string> kBracketed = {
     "[a-z]", "[^a]", "[]a]", "[^]a]", "[[:alpha:]]", "[[:w:]]", "[[:nope:]]", "[[.a.]]", "[[.ab.]]",
@@ -84,41 +68,6 @@ std::vector<Grammar> Grammars() {
   return grammars;
 }
 
-std::string Generate(const Grammar& g, std::mt19937& random, int depth) {
-  auto pick = [&](const std::vector<std::string>& list) {
-    return list[std::uniform_int_distribution<std::size_t>(0, list.size() - 1)(random)];
-  };
-  auto chance = [&](double p) { return std::uniform_real_distribution<double>(0, 1)(random) < p; };
-  std::string out;
-  const int terms = 1 + static_cast<int>(random() % 5);
-  for (int i = 0; i < terms; ++i) {
-    if (depth < 3 && chance(0.2)) {
-      out += pick(g.openings) + Generate(g, random, depth + 1);
-      if (!g.alternative.empty() && chance(0.3)) out += g.alternative + Generate(g, random, depth + 1);
-      if (chance(0.9)) out += g.close;
-    } else {
-      out += pick(g.atoms);
-    }
-  }
-  return out;
-}
-
-// Runs the probe once over every record; one answer per record.
-std::vector<std::string> Probe(const std::vector<std::pair<char, std::string>>& records) {
-  const std::string in = testing::TempDir() + "std_regex_probe.in";
-  const std::string out = testing::TempDir() + "std_regex_probe.out";
-  {
-    std::ofstream file(in, std::ios::binary);
-    for (const auto& [letter, pattern] : records) file << letter << pattern << '\0';
-  }
-  const std::string command = std::string(QX_STD_REGEX_PROBE) + " < '" + in + "' > '" + out + "'";
-  EXPECT_EQ(std::system(command.c_str()), 0) << command;
-  std::vector<std::string> answers;
-  std::ifstream file(out);
-  for (std::string line; std::getline(file, line);) answers.push_back(line);
-  return answers;
-}
-
 // Why the reader and libc++ may still disagree about a pattern; empty when
 // there is no known reason.
 std::string KnownReason(Flavor flavor, const std::string& pattern, bool clean) {
@@ -130,56 +79,7 @@ std::string KnownReason(Flavor flavor, const std::string& pattern, bool clean) {
 }
 
 TEST(StdRegexDifferential, AgreesWithLibcxx) {
-  std::mt19937 random(20261213);
-  std::vector<std::pair<char, std::string>> records;
-  std::vector<Flavor> flavors;
-  for (const Grammar& g : Grammars()) {
-    std::set<std::string> seen;
-    for (const std::string& pattern : g.hand_picked) {
-      seen.insert(pattern);
-      records.push_back({g.letter, pattern});
-      flavors.push_back(g.flavor);
-    }
-    while (seen.size() < 4000) {
-      const std::string pattern = Generate(g, random, 0);
-      if (!seen.insert(pattern).second) continue;
-      records.push_back({g.letter, pattern});
-      flavors.push_back(g.flavor);
-    }
-  }
-  const std::vector<std::string> answers = Probe(records);
-  ASSERT_EQ(answers.size(), records.size());
-  struct Tally {
-    int total = 0;
-    int agree = 0;
-    std::vector<std::string> known;
-    std::vector<std::string> unknown;
-  };
-  std::map<Flavor, Tally> tallies;
-  for (std::size_t i = 0; i < records.size(); ++i) {
-    const std::string& pattern = records[i].second;
-    const bool compiles = answers[i] == "1";
-    const bool clean = ParsesCleanly(flavors[i], Utf8ToUtf16(pattern), u"");
-    Tally& tally = tallies[flavors[i]];
-    ++tally.total;
-    if (clean == compiles) {
-      ++tally.agree;
-      continue;
-    }
-    std::string shown = pattern;
-    for (std::size_t k = shown.find('\n'); k != std::string::npos; k = shown.find('\n', k)) shown.replace(k, 1, "\\n");
-    const std::string line = "/" + shown + "/ reader " + (clean ? "accepts" : "refuses") + ", libc++ " +
-                             (compiles ? "compiles" : "refuses (" + answers[i] + ")");
-    const std::string reason = KnownReason(flavors[i], pattern, clean);
-    (reason.empty() ? tally.unknown : tally.known).push_back(line + (reason.empty() ? "" : ": " + reason));
-  }
-  for (const auto& [flavor, tally] : tallies) {
-    std::cout << catalogue::Info(flavor).id << ": " << tally.total << " patterns, agreement "
-              << (100.0 * tally.agree / tally.total) << "%\n";
-    for (const std::string& line : tally.known) std::cout << "  known: " << line << "\n";
-    for (const std::string& line : tally.unknown) std::cout << "  DISAGREES: " << line << "\n";
-    EXPECT_TRUE(tally.unknown.empty()) << catalogue::Info(flavor).id;
-  }
+  readers::testing::ExpectAgreementWithProbe(QX_STD_REGEX_PROBE, "libc++", Grammars(), KnownReason);
 }
 
 }  // namespace
