@@ -40,12 +40,7 @@ class PosixReader {
   tree::ParsedPattern Read();
 
  private:
-  struct Frame {
-    PatternNode group;
-    std::uint32_t sequence_start = 0;
-    std::vector<PatternNode> alternatives;
-    std::vector<PatternNode> items;
-  };
+  using Frame = tree::OpenGroup;
 
   int At(std::size_t at) const { return at < src_.size() ? static_cast<int>(src_[at]) : kEnd; }
   bool Escaped(std::size_t at, char16_t c) const { return At(at) == '\\' && At(at + 1) == c; }
@@ -357,7 +352,7 @@ PatternNode PosixReader::ReadAtom() {
 
 void PosixReader::NewAlternative() {
   Frame& frame = frames_.back();
-  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
+  frame.EndBranch(pos_);
   pos_ += bre_ ? 2 : 1;
   frame.sequence_start = pos_;
 }
@@ -377,15 +372,8 @@ void PosixReader::OpenGroup(std::uint32_t start, std::uint32_t body_start) {
 PatternNode PosixReader::CloseFrame(bool terminated, std::uint32_t body_end) {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
-  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, body_end));
-  const std::uint32_t body_start = frame.alternatives.front().start;
-  PatternNode body = MakeDisjunction(frame.alternatives, body_start, body_end);
-  if (frames_.empty()) return body;
-  PatternNode group = std::move(frame.group);
-  group.end = pos_;
-  group.unterminated = !terminated;
-  group.children.push_back(std::move(body));
-  return group;
+  if (frames_.empty()) return frame.TakeBody(body_end);
+  return frame.Close(body_end, pos_, terminated);
 }
 
 void PosixReader::CheckBackrefs(PatternNode& root) const {

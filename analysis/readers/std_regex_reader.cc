@@ -55,12 +55,7 @@ class StdRegexReader {
 
  private:
   // An open group, or the line itself (frames_[0]).
-  struct Frame {
-    PatternNode group;
-    std::uint32_t sequence_start = 0;
-    std::vector<PatternNode> alternatives;
-    std::vector<PatternNode> items;
-  };
+  using Frame = tree::OpenGroup;
 
   bool Ere() const { return grammar_ != StdGrammar::kBasic && grammar_ != StdGrammar::kGrep; }
   bool Awk() const { return grammar_ == StdGrammar::kAwk; }
@@ -144,16 +139,11 @@ PatternNode StdRegexReader::CloseGroup() {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
   const std::uint32_t body_end = pos_ - (Ere() ? 1 : 2);
-  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, body_end));
-  const std::uint32_t body_start = frame.alternatives.front().start;
-  PatternNode group = std::move(frame.group);
-  group.end = pos_;
-  group.children.push_back(MakeDisjunction(frame.alternatives, body_start, body_end));
-  return group;
+  return frame.Close(body_end, pos_, /*terminated=*/true);
 }
 
 PatternNode StdRegexReader::FinishLine(Frame& frame, std::uint32_t line_start) {
-  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
+  frame.EndBranch(pos_);
   return MakeDisjunction(frame.alternatives, line_start, pos_);
 }
 
@@ -518,7 +508,7 @@ bool StdRegexReader::ReadEreLine(PatternNode* line) {
     }
     if (c == '|') {
       if (frame.items.empty()) return Fail(pos_, std::u16string(kEmptyAlternative));
-      frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
+      frame.EndBranch(pos_);
       frame.sequence_start = ++pos_;
       continue;
     }

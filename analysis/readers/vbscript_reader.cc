@@ -37,12 +37,7 @@ class VbscriptReader {
   tree::ParsedPattern Read();
 
  private:
-  struct Frame {
-    PatternNode group;
-    std::uint32_t sequence_start = 0;
-    std::vector<PatternNode> alternatives;
-    std::vector<PatternNode> items;
-  };
+  using Frame = tree::OpenGroup;
   // What an escape in a class or out of one reads as.
   enum class Place : std::uint8_t { kOutside, kClass };
 
@@ -192,20 +187,13 @@ void VbscriptReader::OpenGroup() {
 PatternNode VbscriptReader::CloseFrame(bool terminated, std::uint32_t body_end) {
   Frame frame = std::move(frames_.back());
   frames_.pop_back();
-  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, body_end));
-  const std::uint32_t body_start = frame.alternatives.front().start;
-  PatternNode body = MakeDisjunction(frame.alternatives, body_start, body_end);
-  if (frames_.empty()) return body;
-  PatternNode group = std::move(frame.group);
-  group.end = pos_;
-  group.unterminated = !terminated;
-  group.children.push_back(std::move(body));
-  return group;
+  if (frames_.empty()) return frame.TakeBody(body_end);
+  return frame.Close(body_end, pos_, terminated);
 }
 
 void VbscriptReader::NewAlternative() {
   Frame& frame = frames_.back();
-  frame.alternatives.push_back(MakeSequence(frame.items, frame.sequence_start, pos_));
+  frame.EndBranch(pos_);
   frame.sequence_start = ++pos_;
 }
 

@@ -203,6 +203,23 @@ PatternNode MakeDisjunction(std::vector<PatternNode>& branches, std::uint32_t st
   return alternation;
 }
 
+void OpenGroup::EndBranch(std::uint32_t end) { alternatives.push_back(MakeSequence(items, sequence_start, end)); }
+
+PatternNode OpenGroup::TakeBody(std::uint32_t body_end) {
+  EndBranch(body_end);
+  const std::uint32_t body_start = alternatives.front().start;
+  return MakeDisjunction(alternatives, body_start, body_end);
+}
+
+PatternNode OpenGroup::Close(std::uint32_t body_end, std::uint32_t end, bool terminated) {
+  PatternNode body = TakeBody(body_end);
+  PatternNode closed = std::move(group);
+  closed.end = end;
+  closed.unterminated = !terminated;
+  closed.children.push_back(std::move(body));
+  return closed;
+}
+
 std::vector<const PatternNode*> NodeChildren(const PatternNode& node) {
   std::vector<const PatternNode*> out;
   switch (node.type) {

@@ -258,6 +258,26 @@ void FoldLiterals(std::vector<PatternNode>& items);
 [[nodiscard]] PatternNode MakeDisjunction(std::vector<PatternNode>& branches, std::uint32_t start,
                                           std::uint32_t end);
 
+// A group being read by a reader that keeps its open groups on a stack (the
+// std::regex, POSIX and VBScript readers): the group's node, the branches
+// finished so far, and the items of the branch being read, which started at
+// `sequence_start`.
+struct OpenGroup {
+  PatternNode group;
+  std::uint32_t sequence_start = 0;
+  std::vector<PatternNode> alternatives;
+  std::vector<PatternNode> items;
+
+  // Finishes the branch being read at `end` (MakeSequence).
+  void EndBranch(std::uint32_t end);
+  // Finishes the last branch at `body_end` and gives the body: that branch,
+  // or the alternation of every branch. Leaves no branch behind.
+  [[nodiscard]] PatternNode TakeBody(std::uint32_t body_end);
+  // The group with its body (TakeBody), ending at `end`; unterminated when
+  // its closing was missing.
+  [[nodiscard]] PatternNode Close(std::uint32_t body_end, std::uint32_t end, bool terminated);
+};
+
 // The children the common tree walk visits: a sequence's items, an
 // alternation's alternatives, a group's body, a quantified node's target.
 // Class items, `and` branches, optionalSequence items, a frontier's set and a
