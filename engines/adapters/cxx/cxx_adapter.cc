@@ -177,11 +177,7 @@ std::string ErrorCodeMessage(int code) {
 std::string HelperProgram(const std::string& engines_folder) { return engines_folder + "/quilvex-cxx"; }
 
 std::string HelperVersion(const std::string& engines_folder) {
-  std::optional<std::string> printed = OutputOf({HelperProgram(engines_folder), "--version"});
-  if (!printed) return "";
-  std::string version = *printed;
-  while (!version.empty() && (version.back() == '\n' || version.back() == ' ')) version.pop_back();
-  return version;
+  return adapters::HelperVersion(HelperProgram(engines_folder));
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadCxxAdapter(const std::string& engines_folder) {

@@ -121,10 +121,4 @@ Result<std::unique_ptr<EngineAdapter>> LoadHelperEngine(std::unique_ptr<PackageP
       std::make_unique<HelperEngine>(std::move(helper), std::move(compile_message)));
 }
 
-std::string HelperVersion(const std::string& program) {
-  const std::optional<std::string> printed = OutputOf({program, "--version"});
-  if (!printed) return "";
-  return printed->substr(0, printed->find('\n'));
-}
-
 }  // namespace qx::adapters

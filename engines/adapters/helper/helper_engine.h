@@ -30,9 +30,6 @@ using CompileMessageRule = std::function<std::string(std::string_view message)>;
 [[nodiscard]] Result<std::unique_ptr<EngineAdapter>> LoadHelperEngine(
     std::unique_ptr<PackageProcess> helper, CompileMessageRule compile_message);
 
-// The first line a helper prints for `{program} --version`, or "" when it
-// can't say (the title then keeps the version written in it).
-[[nodiscard]] std::string HelperVersion(const std::string& program);
 
 // `message` with its first letter upper-cased (ASCII letters only: the
 // libraries word their messages in English).

@@ -267,4 +267,10 @@ std::optional<std::string> OutputOf(const std::vector<std::string>& argv) {
   return output;
 }
 
+std::string HelperVersion(const std::string& program) {
+  const std::optional<std::string> printed = OutputOf({program, "--version"});
+  if (!printed) return "";
+  return printed->substr(0, printed->find('\n'));
+}
+
 }  // namespace qx::adapters

@@ -173,6 +173,10 @@ template <typename OffsetMap>
 // asking a runtime its version without starting an engine.
 [[nodiscard]] std::optional<std::string> OutputOf(const std::vector<std::string>& argv);
 
+// The first line a helper prints for `{program} --version`, or "" when it
+// can't say (the title then keeps the version written in it).
+[[nodiscard]] std::string HelperVersion(const std::string& program);
+
 }  // namespace qx::adapters
 
 #endif  // QX_ENGINES_ADAPTERS_PACKAGES_PACKAGE_PROCESS_H_

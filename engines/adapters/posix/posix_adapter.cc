@@ -156,11 +156,7 @@ class PosixAdapter final : public EngineAdapter {
 std::string HelperProgram(const std::string& engines_folder) { return engines_folder + "/quilvex-posix"; }
 
 std::string HelperVersion(const std::string& engines_folder) {
-  std::optional<std::string> printed = OutputOf({HelperProgram(engines_folder), "--version"});
-  if (!printed) return "";
-  std::string version = *printed;
-  while (!version.empty() && (version.back() == '\n' || version.back() == ' ')) version.pop_back();
-  return version;
+  return adapters::HelperVersion(HelperProgram(engines_folder));
 }
 
 Result<std::unique_ptr<EngineAdapter>> LoadPosixAdapter(const std::string& engines_folder) {
