@@ -232,6 +232,7 @@ struct PatternNode : NodeFields {
 struct GroupEntry {
   std::int64_t number = 0;
   std::optional<std::u16string> name;
+  friend bool operator==(const GroupEntry&, const GroupEntry&) = default;
 };
 
 // The result of a parse: the tree, and the capturing groups ordered by number.
