@@ -168,18 +168,38 @@ my %case_op = (
   U => sub { uc $_[0] }, L => sub { lc $_[0] }, F => sub { CORE::fc($_[0]) }, Q => sub { quotemeta $_[0] },
 );
 
+# The text between two byte offsets of the UTF-8 text, as characters.
+sub piece {
+  my ($from, $to) = @_;
+  my $s = substr($text_bytes, $from, $to - $from);
+  utf8::decode($s);
+  return $s;
+}
+
+# What a token other than a case change stands for in one match.
+sub token_value {
+  my ($token, $offsets) = @_;
+  my $kind = $token->[0];
+  return $token->[1] if $kind eq 'text';
+  if ($kind eq 'group') {
+    my $g = $token->[1];
+    my ($from, $to) = $g <= $group_count ? @$offsets[2 * $g, 2 * $g + 1] : (-1, -1);
+    return $from >= 0 ? piece($from, $to) : '';
+  }
+  return $+{ $token->[1] } // '' if $kind eq 'name';
+  return $+ // '' if $kind eq 'last';
+  return piece(0, $offsets->[0]) if $kind eq 'pre';
+  return piece($offsets->[1], length $text_bytes);    # post
+}
+
 # One match's expansion, with Perl's case rules: \U, \L and \F don't nest
 # (a new one ends the open one), \Q nests, \E ends the innermost, and a \u or
 # \l applies to the first character of what follows, after the \L or \U
 # around it (so "\u\L$1" and "\L\u$1" both capitalise a lower-cased group).
+# A template without case changes is only its values, one after the other.
 sub expand {
-  my ($tokens, $offsets) = @_;
-  my $piece = sub {
-    my ($from, $to) = @_;
-    my $s = substr($text_bytes, $from, $to - $from);
-    utf8::decode($s);
-    return $s;
-  };
+  my ($tokens, $offsets, $has_case) = @_;
+  return join '', map { token_value($_, $offsets) } @$tokens unless $has_case;
   # Each frame: its op and its pieces, [text, the \u or \l that marks its start].
   my @frames = (['', []]);
   my $pending = '';
@@ -188,31 +208,18 @@ sub expand {
     my $op = $case_op{$frame->[0]};
     push @{ $frames[-1][1] }, map { [$op->($_->[0]), $_->[1]] } @{ $frame->[1] };
   };
-  my $add = sub {
-    my ($s) = @_;
-    push @{ $frames[-1][1] }, [defined $s ? $s : '', $pending];
-    $pending = '';
-  };
   for my $token (@$tokens) {
-    my $kind = $token->[0];
-    if ($kind eq 'text') { $add->($token->[1]) }
-    elsif ($kind eq 'group') {
-      my $g = $token->[1];
-      my ($from, $to) = $g <= $group_count ? @$offsets[2 * $g, 2 * $g + 1] : (-1, -1);
-      $add->($from >= 0 ? $piece->($from, $to) : '');
+    if ($token->[0] ne 'case') {
+      push @{ $frames[-1][1] }, [token_value($token, $offsets), $pending];
+      $pending = '';
+      next;
     }
-    elsif ($kind eq 'name') { $add->($+{$token->[1]}) }
-    elsif ($kind eq 'last') { $add->($+) }
-    elsif ($kind eq 'pre') { $add->($piece->(0, $offsets->[0])) }
-    elsif ($kind eq 'post') { $add->($piece->($offsets->[1], length $text_bytes)) }
+    my $c = $token->[1];
+    if ($c eq 'u' || $c eq 'l') { $pending = $c }
+    elsif ($c eq 'E') { $pop->() if @frames > 1 }
     else {
-      my $c = $token->[1];
-      if ($c eq 'u' || $c eq 'l') { $pending = $c }
-      elsif ($c eq 'E') { $pop->() if @frames > 1 }
-      else {
-        $pop->() if $c ne 'Q' && @frames > 1 && $frames[-1][0] ne 'Q';
-        push @frames, [$c, []];
-      }
+      $pop->() if $c ne 'Q' && @frames > 1 && $frames[-1][0] ne 'Q';
+      push @frames, [$c, []];
     }
   }
   $pop->() while @frames > 1;
@@ -229,10 +236,11 @@ sub expand {
 sub find {
   my ($limit, $has_template, $template, $budget) = @_;
   return pack('C', 2) . str('No pattern is compiled') unless defined $compiled;
-  my $tokens;
+  my ($tokens, $has_case);
   if ($has_template) {
     $tokens = eval { read_template($template) };
     return pack('C', 2) . str($@) unless $tokens;
+    $has_case = grep { $_->[0] eq 'case' } @$tokens;
   }
   my @spans;
   my @expansions;
@@ -246,7 +254,7 @@ sub find {
     push @spans, @offsets;
     $count++;
     if ($tokens) {
-      my $expansion = expand($tokens, \@offsets);
+      my $expansion = expand($tokens, \@offsets, $has_case);
       my $matched = substr($text_bytes, $offsets[0], $offsets[1] - $offsets[0]);
       utf8::decode($matched);
       $length += length($expansion) - length($matched);
