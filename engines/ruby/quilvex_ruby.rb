@@ -107,13 +107,14 @@ class QuilvexRuby
     expansions = []
     count = 0
     length = text.length
+    tokens = read_template(template) if has_template
     record = lambda do |m|
       offsets = QuilvexOffsets.of(m)
       offsets.fill(-1, offsets.size...width)
       spans.concat(offsets.first(width))
       count += 1
       if has_template
-        expansion = expand(template, m)
+        expansion = expand(tokens, m)
         length += expansion.length - m[0].length
         throw :too_long if length > budget
         expansions << expansion
@@ -143,47 +144,80 @@ class QuilvexRuby
   # The template as rb_reg_regsub reads it: \0 and \& the match, \1 to \9 a
   # group (unless named groups turned numbered capture off), \k<name>, \` and
   # \' the text before and after, \+ the highest-numbered group that took
-  # part, \\ one backslash; any other pair stays.
-  def expand(template, m)
-    return template unless template.include?("\\")
+  # part, \\ one backslash; any other pair stays. Read once per run into
+  # tokens: a String is itself, an Integer a group, :pre, :post and :last,
+  # [:name, numbers], and [:error, exception] for a reference that
+  # rb_reg_regsub would raise on only when a match is expanded.
+  def read_template(template)
+    return [template] unless template.include?("\\")
     numbered = @regexp.names.empty?
-    out = +""
+    tokens = []
+    literal = +""
     i = 0
     n = template.length
     while i < n
       j = template.index("\\", i)
       if j.nil? || j + 1 >= n
-        out << template[i..]
+        literal << template[i..]
         break
       end
-      out << template[i...j]
+      literal << template[i...j]
       c = template[j + 1]
       i = j + 2
-      case c
-      when "1", "2", "3", "4", "5", "6", "7", "8", "9"
-        out << (m[c.ord - 48] || "") if numbered
-      when "0", "&" then out << m[0]
-      when "+"
+      token =
+        case c
+        when "1", "2", "3", "4", "5", "6", "7", "8", "9" then numbered ? c.ord - 48 : ""
+        when "0", "&" then 0
+        when "+" then :last
+        when "`" then :pre
+        when "'" then :post
+        when "\\" then "\\"
+        when "k"
+          if template[i] == "<"
+            close = template.index(">", i + 1)
+            if close.nil?
+              [:error, RuntimeError.new("invalid group name reference format")]
+            else
+              name = template[(i + 1)...close]
+              i = close + 1
+              numbers = @regexp.named_captures[name]
+              numbers ? [:name, numbers] : [:error, IndexError.new("undefined group name reference: #{name}")]
+            end
+          else
+            "\\k"
+          end
+        else
+          "\\" + c
+        end
+      if token.is_a?(String)
+        literal << token
+      else
+        tokens << literal unless literal.empty?
+        literal = +""
+        tokens << token
+      end
+    end
+    tokens << literal unless literal.empty?
+    tokens
+  end
+
+  # One match's expansion of the template's tokens.
+  def expand(tokens, m)
+    out = +""
+    tokens.each do |token|
+      case token
+      when String then out << token
+      when Integer then out << (m[token] || "")
+      when :pre then out << m.pre_match
+      when :post then out << m.post_match
+      when :last
         last = @group_count.downto(1).find { |k| !m[k].nil? }
         out << m[last] if last
-      when "`" then out << m.pre_match
-      when "'" then out << m.post_match
-      when "\\" then out << "\\"
-      when "k"
-        if template[i] == "<"
-          close = template.index(">", i + 1)
-          raise "invalid group name reference format" if close.nil?
-          name = template[(i + 1)...close]
-          numbers = @regexp.named_captures[name]
-          raise IndexError, "undefined group name reference: #{name}" if numbers.nil?
-          number = numbers.reverse.find { |k| !m.begin(k).nil? } || numbers.last
-          out << (m[number] || "")
-          i = close + 1
-        else
-          out << "\\k"
-        end
       else
-        out << "\\" << c
+        kind, value = token
+        raise value if kind == :error
+        number = value.reverse.find { |k| !m.begin(k).nil? } || value.last
+        out << (m[number] || "")
       end
     end
     out
