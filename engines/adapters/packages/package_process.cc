@@ -17,18 +17,6 @@
 namespace qx::adapters {
 namespace {
 
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-// The number a shell would give: the exit status, or 128 + the signal.
-int StatusNumber(int status) {
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return status;
-}
-
 std::string HowItEnded(int status) {
   if (WIFSIGNALED(status)) {
     const char* name = ::sigdescr_np(WTERMSIG(status));
@@ -103,6 +91,17 @@ Child Spawn(const std::vector<std::string>& argv, const std::string& folder, boo
 }
 
 }  // namespace
+
+void CloseFd(int& fd) {
+  if (fd >= 0) ::close(fd);
+  fd = -1;
+}
+
+int StatusNumber(int status) {
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  return status;
+}
 
 PackageProcess::PackageProcess(std::string engine, std::vector<std::string> argv,
                                std::string folder)

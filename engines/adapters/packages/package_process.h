@@ -168,6 +168,13 @@ template <typename OffsetMap>
 // the program's path can't be read.
 [[nodiscard]] std::string EnginesFolder();
 
+// Closes `fd` when it is open and marks it closed (-1).
+void CloseFd(int& fd);
+
+// The number a shell would give for a wait status: the exit status, or 128
+// + the signal.
+[[nodiscard]] int StatusNumber(int status);
+
 // Runs `argv` to its end and gives its standard output and standard error,
 // or nothing when it can't be started or doesn't end with status 0. For
 // asking a runtime its version without starting an engine.

@@ -37,17 +37,6 @@ constexpr char kVersionExpression[] =
     "matchstr(execute('version'), 'Vi IMproved \\zs\\d\\+\\.\\d\\+') . '.' . "
     "matchstr(execute('version'), 'Included patches: 1-\\zs\\d\\+')";
 
-void CloseFd(int& fd) {
-  if (fd >= 0) ::close(fd);
-  fd = -1;
-}
-
-int StatusNumber(int status) {
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  return status;
-}
-
 // One Vim in batch mode and the folder it exchanges requests through. Vim
 // reads commands on its standard input, and the only command it is ever
 // sent is `call QxServe()`: what a request carries goes in the folder's
