@@ -98,8 +98,10 @@ sub compile {
     }
     return pack('C', 1) . str($message);
   }
-  # An empty alternative matches "", and @+ then has an entry per group.
-  '' =~ /(?:$compiled)|/;
+  # An empty alternative matches "", and @+ then has an entry per group. It
+  # comes first: after the pattern, a verb such as (*SKIP) or (*COMMIT)
+  # would fail the whole match before the empty alternative is tried.
+  '' =~ /|(?:$compiled)/;
   $group_count = $#+;
   return pack('CV', 0, $group_count);
 }

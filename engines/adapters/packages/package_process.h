@@ -20,6 +20,7 @@
 
 #include <sys/types.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -119,6 +120,7 @@ class PackageAnswer {
   std::string_view Ints(std::size_t count);
   [[nodiscard]] bool failed() const { return failed_; }
   [[nodiscard]] bool at_end() const { return rest_.empty(); }
+  [[nodiscard]] std::size_t remaining() const { return rest_.size(); }
 
  private:
   std::string_view Take(std::size_t n);
@@ -136,7 +138,9 @@ template <typename OffsetMap>
                                             std::uint32_t groups, std::span<const std::u16string> names,
                                             bool replacement) {
   FoundMatches found;
-  found.matches.reserve(count);
+  // A match takes 8 bytes at least: a garbled count reserves no more than
+  // the answer could hold.
+  found.matches.reserve(std::min<std::size_t>(count, answer.remaining() / 8));
   for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
     protocol::MatchSpan match;
     match.start = map.ToUtf16(static_cast<std::uint32_t>(answer.I32()));
@@ -155,7 +159,7 @@ template <typename OffsetMap>
     found.matches.push_back(std::move(match));
   }
   if (replacement) {
-    found.replacements.reserve(count);
+    found.replacements.reserve(std::min<std::size_t>(count, answer.remaining() / 4));
     for (std::uint32_t m = 0; m < count && !answer.failed(); ++m) {
       found.replacements.push_back(Utf8ToUtf16(answer.Str8()));
     }

@@ -77,7 +77,8 @@ class PerlAdapter final : public EngineAdapter {
     }
     CompiledGroups compiled;
     compiled.group_count = answer.U32();
-    if (answer.failed()) return Error{kBadAnswer};
+    // Every group opens with a parenthesis: never more groups than characters.
+    if (answer.failed() || compiled.group_count > source_.size()) return Error{kBadAnswer};
     compiled.names.resize(compiled.group_count + 1);
     // Perl has no call that lists a pattern's names with their numbers; the
     // Perl reader of the analysis core numbers groups as Perl does (branch

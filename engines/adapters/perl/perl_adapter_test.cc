@@ -124,6 +124,28 @@ TEST_F(PerlTest, NamesGroupsAndNMakesPlainGroupsNonCapturing) {
   EXPECT_EQ(plain.value().group_count, 1u);
 }
 
+// A verb that fails the whole match once backtracked past ((*SKIP), (*COMMIT),
+// (*PRUNE)) must not hide the groups from the count, nor leave the count
+// unusable: once it made the worker reserve four billion group names.
+TEST_F(PerlTest, CountsGroupsPastVerbsThatFailTheWholeMatch) {
+  const struct {
+    std::u16string_view pattern;
+    std::size_t groups;
+  } cases[] = {
+      {u"(*SKIP)+\\a{2}+", 0},
+      {u"(*COMMIT)(x)(y)|(z)", 3},
+      {u"(a)(*PRUNE)(b)", 2},
+  };
+  for (const auto& c : cases) {
+    Result<CompiledGroups> compiled = adapter_->Compile(c.pattern, u"", u"");
+    ASSERT_TRUE(compiled.ok()) << compiled.error().message;
+    EXPECT_EQ(compiled.value().group_count, c.groups) << Utf16ToUtf8(c.pattern);
+  }
+  const protocol::RunAnswer answer = Run(In(u"(*COMMIT)(a)|(b)", u"g", u"ab"));
+  ASSERT_TRUE(answer.ok()) << answer.error().message;
+  EXPECT_EQ(SpansOf(answer), (Spans{{0, 1}}));
+}
+
 TEST_F(PerlTest, ReplacesAsADoubleQuotedString) {
   const struct {
     std::u16string_view source;

@@ -63,6 +63,8 @@ class RubyAdapter final : public EngineAdapter {
     }
     CompiledGroups compiled;
     compiled.group_count = answer.U32();
+    // Every group opens with a parenthesis: never more groups than characters.
+    if (answer.failed() || compiled.group_count > source_.size()) return Error{kBadAnswer};
     compiled.names.resize(compiled.group_count + 1);
     const std::uint32_t name_count = answer.U32();
     for (std::uint32_t n = 0; n < name_count && !answer.failed(); ++n) {
