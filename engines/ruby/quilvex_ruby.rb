@@ -87,9 +87,10 @@ class QuilvexRuby
     end
     @regexp = regexp
     # Ruby has no call for the number of groups: an empty alternative makes
-    # the pattern match "" with every group present in the MatchData. The
-    # line feed ends an x-mode comment that would otherwise hide the ")".
-    @group_count = Regexp.new("(?:#{pattern}\n)|", options & 7).match("").size - 1
+    # the pattern match "" with every group present in the MatchData. It comes
+    # first, so nothing in the pattern is tried. The line feed ends an x-mode
+    # comment that would otherwise hide the ")".
+    @group_count = Regexp.new("|(?:#{pattern}\n)", options & 7).match("").size - 1
     names = @regexp.named_captures
     out = [0, @group_count, names.size].pack("CVV")
     names.each do |name, numbers|
