@@ -1,8 +1,9 @@
 // Differential check of the POSIX reader against musl's regcomp itself
 // (posix_probe, linked statically with musl-gcc): for generated and
 // hand-picked EREs and BREs, ParsesCleanly must agree with whether regcomp
-// compiles the pattern. The agreement per flavor is printed with every
-// disagreement, and any disagreement fails the test.
+// compiles the pattern. The agreement per flavor is printed; the
+// disagreements that remain are listed with their reason, and any other
+// fails the test.
 
 #include <gtest/gtest.h>
 
@@ -24,7 +25,7 @@ const std::vector<std::string> kBracketed = {
 };
 const std::vector<std::string> kCommon = {
     "a", "b", "é", ".", "^", "$", "*", "+", "?", "{", "}", "(", ")", "|", "\\w", "\\D", "\\<", "\\b",
-    "\\n", "\\x41", "\\q", "\\.", "\\1", "\\2", "\\", "\\{", "\\}", "\\(", "\\)", "\\|", "\\+", "\\?",
+    "\\n", "\\x41", "\\x{263A}", "\\x{110000}", "\\x{1234567}", "\\x{}", "\\x{4", "\\q", "\\.", "\\1", "\\2", "\\", "\\{", "\\}", "\\(", "\\)", "\\|", "\\+", "\\?",
 };
 const std::vector<std::string> kBraces = {
     "{2}", "{2,}", "{2,3}", "{3,2}", "{,2}", "{256}", "{2", "{x}", "\\{2\\}", "\\{2,\\}", "\\{3,2\\}",
@@ -44,10 +45,17 @@ std::vector<Dialect> Dialects() {
   };
 }
 
-// musl and the reader must agree on every pattern: no disagreement has a known reason.
+// Why the reader and musl may still disagree about a pattern; empty when
+// there is no known reason.
+std::string KnownReason(Flavor, const std::string& pattern, bool clean) {
+  if (!clean && pattern.find("\\x{110000}") != std::string::npos) {
+    return "musl takes \\x{…} past U+10FFFF, a character no text holds; the reader refuses it";
+  }
+  return "";
+}
+
 TEST(PosixDifferential, AgreesWithMusl) {
-  readers::testing::ExpectAgreementWithProbe(QX_POSIX_PROBE, "musl", Dialects(),
-                                             [](Flavor, const std::string&, bool) { return std::string(); });
+  readers::testing::ExpectAgreementWithProbe(QX_POSIX_PROBE, "musl", Dialects(), KnownReason);
 }
 
 }  // namespace

@@ -58,6 +58,7 @@ class PosixReader {
 
   PatternNode ReadAtom();
   PatternNode ReadEscape();
+  PatternNode ReadBracedHex(std::uint32_t at);
   PatternNode ReadBracket();
   // A brace repetition at pos_ ({ or \{): its bounds, or the message that
   // refuses it. pos_ moves past it (to the closing brace, or the end).
@@ -196,6 +197,7 @@ PatternNode PosixReader::ReadEscape() {
     case 'a': return control(0x07, u"bell character");
     case 'e': return control(0x1B, u"escape character");
     case 'x':
+      if (At(at + 2) == '{') return ReadBracedHex(at);
       if (IsHexDigit(At(at + 2))) {
         char32_t value = HexValue(At(at + 2));
         std::uint32_t length = 3;
@@ -223,6 +225,23 @@ PatternNode PosixReader::ReadEscape() {
   PatternNode node = ReadChar();
   node.start = at;
   return node;
+}
+
+// musl also reads \x{…}: hex digits while the value is within Unicode,
+// then the closing brace, else its "Missing '}'". A value past U+10FFFF
+// (one more digit after 0x10FFF or above) compiles in musl but can match no
+// character; it is refused here.
+PatternNode PosixReader::ReadBracedHex(std::uint32_t at) {
+  std::uint32_t end = at + 3;
+  char32_t value = 0;
+  while (IsHexDigit(At(end)) && value <= 0x10FFFF) value = value * 16 + HexValue(At(end++));
+  if (At(end) != '}') {
+    pos_ = end;
+    return tree::MakeError(at, end, u"\\x{ needs its closing }, after hex digits up to 10FFFF");
+  }
+  pos_ = end + 1;
+  if (value > 0x10FFFF) return tree::MakeError(at, pos_, u"Character code is above U+10FFFF");
+  return tree::MakeChar(at, pos_, value, u"character " + Mark(value) + u"with code 0x" + Hex(value, 2));
 }
 
 PatternNode PosixReader::ReadBracket() {

@@ -85,6 +85,13 @@ TEST(PosixReader, Escapes) {
        "char{U+000C~form feed character} char{U+0007~bell character} char{U+001B~escape character}"},
       {Flavor::kPosixEre, "", "\\x41\\x7\\xZ",
        "char{A~character “A” with code 0x41} char{U+0007~character with code 0x07} lit{xZ}"},
+      // musl's \x{…}: hex digits up to U+10FFFF, then the brace, in ERE and BRE alike.
+      {Flavor::kPosixEre, "", "\\x{263a}\\x{00000041}{2}",
+       "char{U+263A~character “☺” with code 0x263A} rep{2,2 char{A~character “A” with code 0x41}}"},
+      {Flavor::kPosixBre, "", "\\x{41}b", "char{A~character “A” with code 0x41} char{b}"},
+      {Flavor::kPosixEre, "", "\\x{110000}", "err{Character code is above U+10FFFF}"},
+      {Flavor::kPosixEre, "", "\\x{1234567}", "err{\\x{ needs its closing }, after hex digits up to 10FFFF} lit{7}}"},
+      {Flavor::kPosixEre, "", "\\x{4", "err{\\x{ needs its closing }, after hex digits up to 10FFFF}"},
       {Flavor::kPosixEre, "", "\\1", "char{1~the digit 1 (ERE has no backreferences)}"},
       {Flavor::kPosixEre, "", "\\q\\.\\{", "lit{q.{}"},
       {Flavor::kPosixBre, "", "a\\", "char{a} err{Pattern ends with a backslash}"},
