@@ -18,16 +18,8 @@ using testing::In;
 using testing::Spans;
 using testing::SpansOf;
 
-class CxxTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadCxxAdapter(QX_TEST_ENGINES_FOLDER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-  protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadCxxAdapter(QX_TEST_ENGINES_FOLDER); }
+using CxxTest = testing::FreshAdapterTest<LoadForTest>;
 
 // The adapter's answer as cxx_direct prints it: each match's offsets in the
 // engine's own units (bytes, or characters with w), then " = " and its

@@ -20,18 +20,8 @@ using testing::Spans;
 using testing::SpansOf;
 using testing::TestOutcomes;
 
-class GoTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadGoAdapter(QX_TEST_GO_HELPER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-
-  protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
-
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadGoAdapter(QX_TEST_GO_HELPER); }
+using GoTest = testing::FreshAdapterTest<LoadForTest>;
 
 TEST(GoCompileMessage, DropsGosPrefixAndStartsWithACapital) {
   EXPECT_EQ(CompileMessage("error parsing regexp: missing closing ): `(a`"), "Missing closing ): `(a`");

@@ -21,25 +21,8 @@ using testing::Spans;
 using testing::SpansOf;
 using testing::TestOutcomes;
 
-class PerlTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadPerlAdapter(HelperCommand(QX_TEST_ENGINES_FOLDER));
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-
-  protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
-
-  protocol::RunAnswer Replace(std::u16string_view source, std::u16string_view flags, std::u16string_view text,
-                              std::u16string_view replacement) {
-    RunInput input = In(source, flags, text);
-    input.replacement = replacement;
-    return Run(input);
-  }
-
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadPerlAdapter(HelperCommand(QX_TEST_ENGINES_FOLDER)); }
+using PerlTest = testing::FreshAdapterTest<LoadForTest>;
 
 TEST(PerlCleanMessage, KeepsWhatPerlSaysWithoutWhereItSaidIt) {
   const struct {

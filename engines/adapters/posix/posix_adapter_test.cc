@@ -20,16 +20,8 @@ using testing::In;
 using testing::Spans;
 using testing::SpansOf;
 
-class PosixTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadPosixAdapter(QX_TEST_ENGINES_FOLDER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-  protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadPosixAdapter(QX_TEST_ENGINES_FOLDER); }
+using PosixTest = testing::FreshAdapterTest<LoadForTest>;
 
 // The matches as posix_direct prints them: byte offsets of each match and
 // its groups, one match a line.

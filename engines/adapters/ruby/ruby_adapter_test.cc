@@ -20,18 +20,8 @@ using testing::Spans;
 using testing::SpansOf;
 using testing::TestOutcomes;
 
-class RubyTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadRubyAdapter(HelperCommand(QX_TEST_ENGINES_FOLDER));
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-
-  protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
-
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadRubyAdapter(HelperCommand(QX_TEST_ENGINES_FOLDER)); }
+using RubyTest = testing::FreshAdapterTest<LoadForTest>;
 
 TEST_F(RubyTest, ASyntaxErrorShowsThePatternWithItsOptionsInRubysOrder) {
   const struct {

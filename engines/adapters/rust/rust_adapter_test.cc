@@ -18,20 +18,8 @@ using testing::In;
 using testing::Spans;
 using testing::SpansOf;
 
-class RustTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadRustAdapter(QX_TEST_RUST_HELPER);
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-
-  protocol::RunAnswer Run(const RunInput& input, std::size_t max = protocol::kMaxMatches) {
-    return adapter_->Run(input, max);
-  }
-
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadRustAdapter(QX_TEST_RUST_HELPER); }
+using RustTest = testing::FreshAdapterTest<LoadForTest>;
 
 TEST(RustCompileMessage, TakesTheErrorLineOrTheWholeMessage) {
   EXPECT_EQ(CompileMessage("regex parse error:\n    (a\n    ^\nerror: unclosed group"), "Unclosed group");

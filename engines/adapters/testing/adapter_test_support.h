@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <ostream>
 #include <span>
@@ -49,6 +50,31 @@ inline Spans SpansOf(const protocol::RunAnswer& answer) {
   for (const auto& match : answer.value().matches) spans.emplace_back(match.start, match.end);
   return spans;
 }
+
+// A fresh adapter for each test (so a test that kills its helper leaves the
+// next one alone), made by `Load`.
+template <Result<std::unique_ptr<EngineAdapter>> (*Load)()>
+class FreshAdapterTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Result<std::unique_ptr<EngineAdapter>> loaded = Load();
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    adapter_ = std::move(loaded).value();
+  }
+
+  protocol::RunAnswer Run(const RunInput& input, std::size_t max_matches = protocol::kMaxMatches) {
+    return adapter_->Run(input, max_matches);
+  }
+
+  protocol::RunAnswer Replace(std::u16string_view source, std::u16string_view flags, std::u16string_view text,
+                              std::u16string_view replacement) {
+    RunInput input = In(source, flags, text);
+    input.replacement = replacement;
+    return Run(input);
+  }
+
+  std::unique_ptr<EngineAdapter> adapter_;
+};
 
 // The first match in each test string, as the adapter answers a run of
 // `input`'s pattern with them; none, and a failure, when the run fails.

@@ -40,25 +40,8 @@ std::vector<std::string> Described(const protocol::RunAnswer& answer) {
   return out;
 }
 
-class VimTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Result<std::unique_ptr<EngineAdapter>> loaded = LoadVimAdapter(HelperCommand(QX_TEST_ENGINES_FOLDER));
-    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
-    adapter_ = std::move(loaded).value();
-  }
-
-  protocol::RunAnswer Run(const RunInput& input) { return adapter_->Run(input, protocol::kMaxMatches); }
-
-  protocol::RunAnswer Replace(std::u16string_view source, std::u16string_view flags, std::u16string_view text,
-                              std::u16string_view replacement) {
-    RunInput input = In(source, flags, text);
-    input.replacement = replacement;
-    return Run(input);
-  }
-
-  std::unique_ptr<EngineAdapter> adapter_;
-};
+Result<std::unique_ptr<EngineAdapter>> LoadForTest() { return LoadVimAdapter(HelperCommand(QX_TEST_ENGINES_FOLDER)); }
+using VimTest = testing::FreshAdapterTest<LoadForTest>;
 
 TEST_F(VimTest, ASyntaxErrorIsVimsOwnMessage) {
   const struct {
