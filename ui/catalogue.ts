@@ -22,7 +22,7 @@ export interface Flavor {
   engineCheckName?: string;
 }
 
-interface CatalogueAnswer {
+export interface CatalogueAnswer {
   flavors: Flavor[];
   menuOrder: FlavorId[];
 }
@@ -42,7 +42,7 @@ export class Catalogue {
   }
 
   private load(versions: Record<string, string>): void {
-    const answer = this.core.value<CatalogueAnswer>("catalogue", { versions });
+    const answer = this.core.value("catalogue", { versions });
     this.flavors = answer.flavors;
     this.menuOrder = answer.menuOrder;
     this.byId.clear();
@@ -78,6 +78,6 @@ export class Catalogue {
 
   /** The selected letters this flavor has, in its own order: what reaches an engine. */
   effectiveFlags(id: FlavorId, selected: Iterable<string>): string {
-    return this.core.value<string>("effectiveFlags", { flavor: id, selected: [...selected].join("") });
+    return this.core.value("effectiveFlags", { flavor: id, selected: [...selected].join("") });
   }
 }

@@ -1,21 +1,12 @@
-// The page's start: load the core, read the stored workspace, build the workspace.
-import { PatternAnalysis } from "./analysis/pattern";
-import { Catalogue } from "./catalogue";
+// The page's start: load the core, put the workspace together, connect it to
+// the host.
+import { createApp } from "./app/app";
 import { loadCore } from "./core/core";
+import { askEngineVersions } from "./run/engine-versions";
 import { browserTimers } from "./run/timers";
+import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./run/worker-client";
 import { inDesktop, invoke, listen } from "./shell/bridge";
 import { installMenuBar, windowActions } from "./shell/menu-bar";
-import { askEngineVersions } from "./run/engine-versions";
-import { PomskyCompiler } from "./run/pomsky";
-import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./run/worker-client";
-import { loadWorkspace } from "./workspace/storage";
-import { Workspace, type WorkspaceElements } from "./workspace/workspace";
-
-function element<T extends HTMLElement>(id: string): T {
-  const found = document.getElementById(id);
-  if (!found) throw new Error(`The page has no #${id}.`);
-  return found as T;
-}
 
 function localStorageOrNull(): Storage | null {
   try {
@@ -27,53 +18,22 @@ function localStorageOrNull(): Storage | null {
 
 async function start(): Promise<void> {
   const core = await loadCore();
-  const catalogue = new Catalogue(core);
-  const webEngine = core.value<string | null>("webEngineName", { userAgent: navigator.userAgent });
-  const storage = localStorageOrNull();
-  const elements: WorkspaceElements = {
-    left: element("left"),
-    flavorMenu: element("flavor"),
-    dialectMenu: element("dialect"),
-    flags: element("flags"),
-    patternField: element("pattern-field"),
-    patternEditor: element("pattern-editor"),
-    patternFlags: element("pattern-flags"),
-    error: element("error"),
-    engineWarning: element("engine-warning"),
-    engineWarningWhy: element("engine-warning-why"),
-    replaceRow: element("replace-row"),
-    replaceEditor: element("replace-editor"),
-    escapes: element("replace-escapes"),
-    findMode: element("find-mode"),
-    replaceToggle: element("replace-toggle"),
-    textEditor: element("text-editor"),
-    textFile: element("text-file"),
-    resultPane: element("result-pane"),
-    resultEditor: element("result-editor"),
-    resultCount: element("result-count"),
-    resultCopy: element("result-copy"),
-    status: element("status"),
-  };
-  let workspace: Workspace | null = null;
-  const pomsky = new PomskyCompiler(nativeWorkerBackend(), () => workspace?.pomskyAnswered());
-  workspace = new Workspace({
-    catalogue,
-    analysis: new PatternAnalysis(core),
-    pomsky,
-    elements,
-    stored: loadWorkspace(storage, (value) => catalogue.isFlavorId(value)),
-    storage,
+  const app = createApp({
+    core,
+    storage: localStorageOrNull(),
+    timers: browserTimers,
     makeClient: (events) =>
       new RoutingWorkerClient(events, webWorkerBackend("/assets/javascript-worker.js"), nativeWorkerBackend()),
-    timers: browserTimers,
-    webEngine,
+    pomskyBackend: nativeWorkerBackend(),
+    webEngine: core.value("webEngineName", { userAgent: navigator.userAgent }),
     inApp: inDesktop,
+    root: document,
   });
-  workspace.pattern.focus();
+  app.editors.pattern.focus();
   void askEngineVersions(nativeWorkerBackend()).then((versions) => {
     if (Object.keys(versions).length === 0) return;
-    catalogue.useVersions(versions);
-    workspace.redrawCatalogue();
+    app.catalogue.useVersions(versions);
+    app.store.dispatch({ type: "catalogueChanged" });
   });
   if (inDesktop) void installMenuBar(windowActions());
 
@@ -82,7 +42,7 @@ async function start(): Promise<void> {
     try {
       const paths = await invoke<string[]>("take_open_requests");
       const last = paths.at(-1);
-      if (last !== undefined) await workspace.openTextFile(last);
+      if (last !== undefined) await app.commands.openTextFile(last);
     } catch (error) {
       console.warn("Couldn’t take the open requests:", error);
     }

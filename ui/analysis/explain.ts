@@ -40,5 +40,5 @@ export interface ExplainItem {
 
 /** The rows of `pattern` read as `flavor` under `flags`; none for an empty pattern. */
 export function explainPattern(core: Core, flavor: string, pattern: string, flags: string): ExplainItem[] {
-  return core.value<ExplainItem[]>("explainPattern", { flavor, pattern, flags });
+  return core.value("explainPattern", { flavor, pattern, flags });
 }

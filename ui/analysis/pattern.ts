@@ -39,11 +39,11 @@ export class PatternAnalysis {
 
   /** The groups and opening mode switches: cheap enough for every keystroke. */
   summary(flavor: string, pattern: string, flags: string): PatternSummary {
-    return this.core.value<PatternSummary>("patternSummary", { flavor, pattern, flags });
+    return this.core.value("patternSummary", { flavor, pattern, flags });
   }
 
   parsesCleanly(flavor: string, pattern: string, flags: string): boolean {
-    return this.core.value<boolean>("parsesCleanly", { flavor, pattern, flags });
+    return this.core.value("parsesCleanly", { flavor, pattern, flags });
   }
 
   /** The replacement's tokens as `flavor` reads it, its references checked against the pattern's groups. */

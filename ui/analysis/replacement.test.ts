@@ -76,7 +76,7 @@ describe("javascript replacement tokens against String.prototype.replace", () =>
       const match = regex.exec(TEXT);
       if (match === null) throw new Error(`${source} must match`);
       // The groups the core reads from the pattern are the ones the table says.
-      const summary = core.value<{ groups: GroupEntry[] }>("patternSummary", { flavor: "javascript", pattern: source, flags: "" });
+      const summary = core.value("patternSummary", { flavor: "javascript", pattern: source, flags: "" });
       expect(summary.groups).toEqual(groups);
       for (let n = 0; n < 1500; n++) {
         let template = "";
@@ -111,7 +111,7 @@ describe("javascript replacement tokens against String.prototype.replace", () =>
       }
       for (const template of templates) {
         const tokens = readReplacement(core, "javascript", template, true, { groups });
-        const escapes = core.value<{ start: number; end: number; value: string; name: string }[]>("replacementEscapes", {
+        const escapes = core.value("replacementEscapes", {
           text: template,
         });
         expect(expand(tokens, match, TEXT), `${source} with “${template}”`).toBe(

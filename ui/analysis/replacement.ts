@@ -74,5 +74,5 @@ export function readReplacement(
   escapes: boolean,
   from: ReplacementGroups,
 ): ReplacementToken[] {
-  return core.value<ReplacementToken[]>("readReplacement", { flavor, template, escapes, ...from });
+  return core.value("readReplacement", { flavor, template, escapes, ...from });
 }

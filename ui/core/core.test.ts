@@ -4,11 +4,6 @@ import { beforeAll, describe, expect, it } from "vitest";
 import type { Core } from "./core";
 import { testCore } from "./test-core";
 
-interface CatalogueAnswer {
-  flavors: { id: string; flags: [string, string][]; family: string[]; runFlavor: string }[];
-  menuOrder: string[];
-}
-
 describe("core.wasm", () => {
   let core: Core;
   beforeAll(async () => {
@@ -16,7 +11,7 @@ describe("core.wasm", () => {
   });
 
   it("answers the catalogue", () => {
-    const catalogue = core.value<CatalogueAnswer>("catalogue");
+    const catalogue = core.value("catalogue", {});
     expect(catalogue.flavors).toHaveLength(32);
     expect(catalogue.menuOrder).toHaveLength(32);
     expect(catalogue.menuOrder.at(-1)).toBe("vbscript");
@@ -35,19 +30,19 @@ describe("core.wasm", () => {
   });
 
   it("answers effectiveFlags in the flavor's order", () => {
-    expect(core.value<string>("effectiveFlags", { flavor: "pcre2", selected: "Jgi" })).toBe("giJ");
-    expect(core.value<string>("effectiveFlags", { flavor: "posix-ere", selected: "gimsx" })).toBe("gim");
+    expect(core.value("effectiveFlags", { flavor: "pcre2", selected: "Jgi" })).toBe("giJ");
+    expect(core.value("effectiveFlags", { flavor: "posix-ere", selected: "gimsx" })).toBe("gim");
   });
 
   it("keeps a lone surrogate through decodeReplacementEscapes", () => {
     const lone = "\ud800";
-    const decoded = core.value<string>("decodeReplacementEscapes", { text: `a${lone}\\t\\u{1F600}\\udc00` });
+    const decoded = core.value("decodeReplacementEscapes", { text: `a${lone}\\t\\u{1F600}\\udc00` });
     expect(decoded).toBe(`a${lone}\t\u{1F600}\udc00`);
     expect([...decoded].map((c) => c.codePointAt(0))).toEqual([0x61, 0xd800, 0x09, 0x1f600, 0xdc00]);
   });
 
   it("refuses a bad request with a message instead of throwing", () => {
-    expect(core.call("noSuchFunction")).toEqual({ ok: false, error: "The core has no function “noSuchFunction”." });
+    expect(core.callByName("noSuchFunction")).toEqual({ ok: false, error: "The core has no function “noSuchFunction”." });
     expect(core.call("effectiveFlags", { flavor: "PCRE2", selected: "g" })).toEqual({
       ok: false,
       error: "“PCRE2” is not a flavor id.",
@@ -56,7 +51,7 @@ describe("core.wasm", () => {
 
   it("carries a long text both ways", () => {
     const text = "\\n".repeat(300_000) + "\ud800";
-    const decoded = core.value<string>("decodeReplacementEscapes", { text });
+    const decoded = core.value("decodeReplacementEscapes", { text });
     expect(decoded.length).toBe(300_001);
     expect(decoded.endsWith("\n\ud800")).toBe(true);
   });

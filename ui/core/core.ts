@@ -4,6 +4,8 @@
 // answer {"ok": true, "value": …} or {"ok": false, "error": "…"} out. Strings cross
 // as UTF-16 code units, so a lone surrogate reaches the core exactly as typed.
 // Loading is asynchronous and happens once; every call after that is synchronous.
+// The functions and their shapes are listed in `calls.ts`.
+import type { CoreArgs, CoreFunction, CoreValue } from "./calls";
 
 interface CoreExports {
   memory: WebAssembly.Memory;
@@ -20,7 +22,22 @@ export class Core {
   constructor(private readonly exports: CoreExports) {}
 
   /** Calls the core and returns its answer; never throws for a refused request. */
-  call<T>(fn: string, args: Record<string, unknown> = {}): CoreAnswer<T> {
+  call<F extends CoreFunction>(fn: F, args: CoreArgs<F>): CoreAnswer<CoreValue<F>> {
+    return this.callByName(fn, args as Record<string, unknown>) as CoreAnswer<CoreValue<F>>;
+  }
+
+  /** Like `call`, for requests that cannot be refused unless the page is broken. */
+  value<F extends CoreFunction>(fn: F, args: CoreArgs<F>): CoreValue<F> {
+    const answer = this.call(fn, args);
+    if (!answer.ok) throw new Error(`core ${fn}: ${answer.error}`);
+    return answer.value;
+  }
+
+  /**
+   * Calls a function by a name the table may not know, for tests of how the
+   * core refuses; the page itself always goes through `call`.
+   */
+  callByName(fn: string, args: Record<string, unknown> = {}): CoreAnswer<unknown> {
     const request = JSON.stringify({ fn, ...args });
     const e = this.exports;
     const pointer = e.qx_alloc(request.length);
@@ -36,14 +53,7 @@ export class Core {
     for (let i = 0; i < length; i += chunk) {
       text += String.fromCharCode(...units.subarray(i, Math.min(i + chunk, length)));
     }
-    return JSON.parse(text) as CoreAnswer<T>;
-  }
-
-  /** Like `call`, for requests that cannot be refused unless the page is broken. */
-  value<T>(fn: string, args: Record<string, unknown> = {}): T {
-    const answer = this.call<T>(fn, args);
-    if (!answer.ok) throw new Error(`core ${fn}: ${answer.error}`);
-    return answer.value;
+    return JSON.parse(text) as CoreAnswer<unknown>;
   }
 }
 

@@ -100,7 +100,7 @@ describe("the javascript reader against Chromium's RegExp", () => {
 
     const disagreements: string[] = [];
     corpus.forEach(([pattern, flags], i) => {
-      const clean = core.value<boolean>("parsesCleanly", { flavor: "javascript", pattern, flags });
+      const clean = core.value("parsesCleanly", { flavor: "javascript", pattern, flags });
       if (clean !== engine[i]) disagreements.push(`/${pattern}/${flags}: core ${clean}, Chromium ${engine[i]}`);
     });
     const agreement = (100 * (corpus.length - disagreements.length)) / corpus.length;

@@ -4,12 +4,11 @@ import { describeTimes, longPattern, timeCalls } from "../testing/timing";
 import { testCore } from "./test-core";
 
 type Node = { type: string; start: number; end: number; [field: string]: unknown };
-type Parsed = { root: Node; groups: { number: number; name?: string }[] };
 
 describe("parsePattern through core.wasm", () => {
   it("gives the tree with UTF-16 offsets and the group list", async () => {
     const core = await testCore();
-    const parsed = core.value<Parsed>("parsePattern", {
+    const parsed = core.value("parsePattern", {
       flavor: "pcre2",
       flags: "",
       pattern: "(?<y>😀)+\\t",
@@ -23,8 +22,8 @@ describe("parsePattern through core.wasm", () => {
 
   it("answers parsesCleanly and leadingModes", async () => {
     const core = await testCore();
-    expect(core.value<boolean>("parsesCleanly", { flavor: "go", pattern: "(?=a)" })).toBe(false);
-    expect(core.value<boolean>("parsesCleanly", { flavor: "javascript", pattern: "(?<=a)", flags: "" })).toBe(true);
+    expect(core.value("parsesCleanly", { flavor: "go", pattern: "(?=a)" })).toBe(false);
+    expect(core.value("parsesCleanly", { flavor: "javascript", pattern: "(?<=a)", flags: "" })).toBe(true);
     expect(core.value("leadingModes", { flavor: "pcre2", pattern: "(?i)(?m)abc" })).toEqual({
       letters: "im",
       source: "(?i)(?m)",
@@ -35,9 +34,9 @@ describe("parsePattern through core.wasm", () => {
     const core = await testCore();
     const pattern = longPattern(2000);
     const request = { flavor: "pcre2", flags: "", pattern };
-    const parsed = core.value<Parsed>("parsePattern", request);
+    const parsed = core.value("parsePattern", request);
     expect(parsed.root.end).toBe(pattern.length);
-    expect(core.value<boolean>("parsesCleanly", { flavor: "pcre2", pattern })).toBe(true);
+    expect(core.value("parsesCleanly", { flavor: "pcre2", pattern })).toBe(true);
     // The whole tree as JSON, and the lean summary the page asks for on every keystroke.
     console.log(`parsePattern of ${pattern.length} characters: ${describeTimes(timeCalls(() => core.value("parsePattern", request)))}`);
     console.log(`patternSummary of ${pattern.length} characters: ${describeTimes(timeCalls(() => core.value("patternSummary", request)))}`);
@@ -48,9 +47,9 @@ describe("parsePattern through core.wasm", () => {
   it("reads deep nesting without running out of stack", { timeout: 60_000 }, async () => {
     const core = await testCore();
     const deep = "(".repeat(100_000) + "a" + ")".repeat(100_000);
-    expect(core.value<boolean>("parsesCleanly", { flavor: "pcre2", pattern: deep })).toBe(true);
-    expect(core.value<boolean>("parsesCleanly", { flavor: "java", pattern: "[".repeat(100_000) })).toBe(false);
-    const parsed = core.value<Parsed>("parsePattern", { flavor: "pcre2", pattern: "(".repeat(10_000) });
+    expect(core.value("parsesCleanly", { flavor: "pcre2", pattern: deep })).toBe(true);
+    expect(core.value("parsesCleanly", { flavor: "java", pattern: "[".repeat(100_000) })).toBe(false);
+    const parsed = core.value("parsePattern", { flavor: "pcre2", pattern: "(".repeat(10_000) });
     expect(parsed.groups.length).toBe(10_000);
     expect(parsed.root.items).toHaveLength(1);
   });

@@ -341,7 +341,7 @@ describe("replacement escapes from the core", () => {
   let scan: EscapeScanner;
   beforeAll(async () => {
     core = await testCore();
-    scan = (template) => core.value<ReplacementEscape[]>("replacementEscapes", { text: template });
+    scan = (template) => core.value("replacementEscapes", { text: template });
   });
 
   it.each([
@@ -360,7 +360,7 @@ describe("replacement escapes from the core", () => {
   it("expands a template without references exactly as the core decodes it", () => {
     for (const template of ["\\t\\n\\r\\v\\f\\0\\\\", "\\x41\\u0042\\u{43}", "\\x4\\u{110000}\\u12"]) {
       expect(expandJavaScriptReplacement(template, execOrFail(/b/, "abc"), "abc", scan(template))).toBe(
-        core.value<string>("decodeReplacementEscapes", { text: template }),
+        core.value("decodeReplacementEscapes", { text: template }),
       );
     }
   });

@@ -8,7 +8,6 @@
 
 import type { Core } from "../core/core";
 import { runJavaScriptFlavor } from "./javascript-run";
-import type { ReplacementEscape } from "./javascript-run";
 import type { RunRequest, RunResult } from "./protocol";
 
 /** The part of the core this runner calls. */
@@ -48,7 +47,7 @@ export function createJavaScriptRunner(deps: JavaScriptRunnerDeps): JavaScriptRu
         // Only JavaScriptCore gives up silently; timing searches elsewhere would only
         // cost time and risk false alarms.
         detectGiveUp:
-          core.value<string | null>("webEngineName", { userAgent: deps.userAgent }) === "JavaScriptCore",
+          core.value("webEngineName", { userAgent: deps.userAgent }) === "JavaScriptCore",
       }));
       prepared = attempt;
       attempt.catch(() => {
@@ -75,7 +74,7 @@ export function createJavaScriptRunner(deps: JavaScriptRunnerDeps): JavaScriptRu
         now: deps.now,
         maxMatches: deps.maxMatches,
         detectGiveUp,
-        scanEscapes: (template) => core.value<ReplacementEscape[]>("replacementEscapes", { text: template }),
+        scanEscapes: (template) => core.value("replacementEscapes", { text: template }),
       });
       return { id, ...answer };
     } catch (error) {

@@ -1,19 +1,49 @@
 import { describe, expect, it } from "vitest";
+import type { Action } from "../model/actions";
+import { createReducer } from "../model/reducer";
+import { defaultState } from "../model/state";
 import type { RunResult } from "../run/protocol";
 import { FakeTimers, fakeWorkers } from "../testing/fakes";
-import { type PlannedRun, RunLoop, type RunSink } from "./run-loop";
+import { type PlannedRun, RunLoop, type RunSink, type TextDocument } from "./run-loop";
 
+// The loop's reports go through the store's reducer, which decides which ids
+// still count; `answers` and `events` are what it applied.
 function setUp() {
   const timers = new FakeTimers();
   const { workers, make } = fakeWorkers();
   const events: string[] = [];
   const answers: RunResult[] = [];
-  const sink: RunSink = {
-    loading: (label) => events.push(`loading ${label}`),
-    answered: (result) => answers.push(result),
-    stopped: (message) => events.push(`stopped ${message}`),
+  const reduce = createReducer({
+    isPomskyFlavor: () => false,
+    effectiveFlags: (_flavor, selected) => selected,
+    parsesCleanly: () => true,
+  });
+  let state = defaultState("javascript", { pattern: "" });
+  const apply = (action: Action) => {
+    const before = state;
+    state = reduce(state, action);
+    return state !== before;
   };
-  const loop = new RunLoop({ makeClient: make, timers, labelOf: (f) => f.toUpperCase(), sink });
+  const sink: RunSink = {
+    loading: (id, label) => apply({ type: "runLoading", id, label }) && events.push(`loading ${label}`),
+    answered: (result) => apply({ type: "runAnswered", result }) && answers.push(result),
+    stopped: (id, message) => apply({ type: "runStopped", id, message }) && events.push(`stopped ${message}`),
+  };
+  const runLoop = new RunLoop({ makeClient: make, timers, labelOf: (f) => f.toUpperCase(), sink });
+  // Scheduling as the workspace does: the store hears of every id the loop hands out.
+  const loop = {
+    schedule(plan: PlannedRun | null, text: TextDocument) {
+      const id = runLoop.schedule(plan, text);
+      apply({ type: "runPlanned", id, outcome: plan ? "run" : "empty", marks: [] });
+      return id;
+    },
+    get waitingId() {
+      return runLoop.waitingId;
+    },
+    get inFlightId() {
+      return runLoop.inFlightId;
+    },
+  };
   return { loop, timers, workers, events, answers };
 }
 

@@ -1,5 +1,5 @@
 import { describe, expect, it } from "vitest";
-import { FIRST_START, readStoredWorkspace, STORED_TEXT_LIMIT, storedRecord } from "./storage";
+import { FIRST_START, readStoredWorkspace, STORED_TEXT_LIMIT, storedRecord } from "./persist";
 
 const known = (value: unknown) => value === "javascript" || value === "pcre2";
 

@@ -1,8 +1,6 @@
-// Opening a text file into the test text, and the label that says where the
-// text came from. Files arrive by path (the command line, a second start); the
-// host reads them within the file-access scope.
-import { invoke, invokeForBytes } from "../shell/bridge";
-import { STORED_TEXT_LIMIT, type StoredFile } from "./storage";
+// The text's file: the limits and checks of opening one, and the label that
+// says where the test text came from.
+import { STORED_TEXT_LIMIT, type StoredFile } from "./persist";
 
 export const LARGEST_FILE_BYTES = 52_428_800;
 
@@ -23,24 +21,6 @@ export function fileName(path: string): string {
 /** True when a zero byte among the first 8,000 bytes shows the file is not text. */
 export function looksBinary(bytes: Uint8Array): boolean {
   return bytes.subarray(0, 8000).includes(0);
-}
-
-export type TextFileResult = { ok: true; text: string; file: OpenedFile } | { ok: false; message: string };
-
-/** Reads the file at `path` as the test text, or says why it can't be. */
-export async function readTextFile(path: string): Promise<TextFileResult> {
-  const name = fileName(path);
-  try {
-    const stat = await invoke<{ size: number; kind: string }>("fs_stat", { path });
-    if (stat.size > LARGEST_FILE_BYTES) {
-      return { ok: false, message: `${name} is ${formatSize(stat.size)}; files up to ${formatSize(LARGEST_FILE_BYTES)} can be opened.` };
-    }
-    const bytes = await invokeForBytes("fs_read_file", { path });
-    if (looksBinary(bytes)) return { ok: false, message: `${name} looks like a binary file, not text.` };
-    return { ok: true, text: new TextDecoder("utf-8").decode(bytes), file: { name, path, size: bytes.length, edited: false } };
-  } catch (error) {
-    return { ok: false, message: `Couldn’t open ${name}: ${error instanceof Error ? error.message : String(error)}` };
-  }
 }
 
 export interface TextLabel {

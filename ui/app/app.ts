@@ -1,0 +1,132 @@
+// The workspace put together: the store and its reducer, the editors, the
+// main run, the panels and the subscribers that store and time. Everything it
+// starts, `destroy` ends.
+import { PatternAnalysis } from "../analysis/pattern";
+import { Catalogue } from "../catalogue";
+import { Commands } from "../commands/commands";
+import type { Core } from "../core/core";
+import { Editors } from "../editors/editors";
+import { syncEditors } from "../editors/sync";
+import type { Action } from "../model/actions";
+import { Derivations } from "../model/derive";
+import { loadWorkspace } from "../model/persist";
+import { createReducer } from "../model/reducer";
+import { saveWorkspaceOnChange, stateFromStored } from "../model/saver";
+import { readSettings, SETTINGS_KEY } from "../model/settings";
+import { readKey } from "../model/persist";
+import type { SessionState } from "../model/state";
+import { Store } from "../model/store";
+import { mountLayout } from "../panels/layout";
+import type { PanelContext } from "../panels/panel";
+import { MainRun } from "../run/main-run";
+import { PomskyCompiler } from "../run/pomsky";
+import type { Timers } from "../run/timers";
+import type { BackendFactory, WorkerClient, WorkerClientEvents } from "../run/worker-client";
+import { showToast } from "../shell/toast";
+import { runGraceClock } from "./grace";
+
+export interface AppDeps {
+  core: Core;
+  storage: Storage | null;
+  timers: Timers;
+  makeClient(events: WorkerClientEvents): WorkerClient;
+  /** A native worker of its own for the Pomsky compiler. */
+  pomskyBackend: BackendFactory;
+  webEngine: string | null;
+  inApp: boolean;
+  /** The page skeleton the panels and editors draw into. */
+  root: ParentNode;
+}
+
+export interface App {
+  store: Store<SessionState, Action>;
+  catalogue: Catalogue;
+  editors: Editors;
+  commands: Commands;
+  destroy(): void;
+}
+
+function element(root: ParentNode, id: string): HTMLElement {
+  const found = root.querySelector<HTMLElement>(`#${id}`);
+  if (!found) throw new Error(`The page has no #${id}.`);
+  return found;
+}
+
+export function createApp(deps: AppDeps): App {
+  const catalogue = new Catalogue(deps.core);
+  const analysis = new PatternAnalysis(deps.core);
+  const derive = new Derivations(catalogue, analysis);
+  const settings = readSettings(readKey(deps.storage, SETTINGS_KEY));
+  const initial = stateFromStored(loadWorkspace(deps.storage, (value) => catalogue.isFlavorId(value)), settings);
+  const store = new Store(
+    createReducer({
+      isPomskyFlavor: (flavor) => catalogue.isPomskyFlavor(flavor),
+      effectiveFlags: (flavor, selected) => catalogue.effectiveFlags(flavor, selected),
+      parsesCleanly: (flavor, pattern, flags) => analysis.parsesCleanly(flavor, pattern, flags),
+    }),
+    initial,
+  );
+  const effectiveFlags = (state: SessionState) => derive.effectiveFlags(state.flavor, state.selected);
+
+  const { root } = deps;
+  const editors = new Editors(
+    {
+      pattern: element(root, "pattern-editor"),
+      replacement: element(root, "replace-editor"),
+      text: element(root, "text-editor"),
+      result: element(root, "result-editor"),
+    },
+    initial.docs,
+    { pomsky: false, flags: "", quotes: false, hasX: false },
+    {
+      changed: (field, doc, origin) => store.dispatch({ type: "documentChanged", field, doc, origin }),
+      focus: (field, focused) => {
+        if (focused) store.dispatch({ type: "editorFocused", field });
+        else if (field === "pattern") store.dispatch({ type: "patternBlurred" });
+      },
+    },
+    {
+      joined: (hasX) =>
+        showToast("Pasted on one line: line breaks became \\n." + (hasX ? " With x on, lines stay lines." : "")),
+      refused: () => showToast("The replacement is one line: write a line break as \\n, with the \\n switch on."),
+    },
+  );
+  const commands = new Commands({ store, catalogue, editors });
+  let mainRun: MainRun | null = null;
+  const pomsky = new PomskyCompiler(deps.pomskyBackend, () => {
+    if (catalogue.isPomskyFlavor(store.state.flavor)) mainRun?.schedule();
+  });
+  mainRun = new MainRun({ store, catalogue, derive, pomsky, makeClient: deps.makeClient, timers: deps.timers });
+
+  const context: PanelContext = {
+    store,
+    dispatch: (action) => store.dispatch(action),
+    catalogue,
+    derive,
+    commands,
+    editors,
+    webEngine: deps.webEngine,
+    inApp: deps.inApp,
+  };
+  const stops = [
+    syncEditors(store, editors, catalogue, derive),
+    runGraceClock(store, deps.timers),
+    mountLayout(context, root),
+  ];
+  const saver = saveWorkspaceOnChange(store, deps.storage, deps.timers, effectiveFlags);
+  mainRun.schedule();
+
+  return {
+    store,
+    catalogue,
+    editors,
+    commands,
+    destroy() {
+      saver.destroy();
+      stops.forEach((stop) => stop());
+      mainRun?.destroy();
+      pomsky.terminate();
+      editors.destroy();
+    },
+  };
+}

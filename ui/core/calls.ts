@@ -1,0 +1,39 @@
+// The core's functions as the page may call them: one table of names with
+// their arguments and answers, so that a misspelt name or a wrong argument is
+// a compile error rather than a refusal at run time.
+import type { ExplainItem } from "../analysis/explain";
+import type { GroupEntry, LeadingModes, ParsedPattern, PatternSummary } from "../analysis/pattern";
+import type { ReplacementToken } from "../analysis/replacement";
+import type { CatalogueAnswer } from "../catalogue";
+import type { ReplacementEscape } from "../run/javascript-run";
+
+interface PatternArgs {
+  flavor: string;
+  pattern: string;
+  flags?: string;
+}
+
+export interface CoreCalls {
+  catalogue: { args: { versions?: Record<string, string> }; answer: CatalogueAnswer };
+  effectiveFlags: { args: { flavor: string; selected: string }; answer: string };
+  isFlavorId: { args: { value: unknown }; answer: boolean };
+  decodeReplacementEscapes: { args: { text: string }; answer: string };
+  replacementEscapes: { args: { text: string }; answer: ReplacementEscape[] };
+  webEngineName: { args: { userAgent: string }; answer: string | null };
+  parsePattern: { args: PatternArgs; answer: ParsedPattern };
+  parsesCleanly: { args: PatternArgs; answer: boolean };
+  leadingModes: { args: PatternArgs; answer: LeadingModes };
+  patternSummary: { args: PatternArgs; answer: PatternSummary };
+  readReplacement: {
+    args: { flavor: string; template: string; escapes: boolean } & (
+      | { groups: readonly GroupEntry[] }
+      | { pattern: string; flags: string }
+    );
+    answer: ReplacementToken[];
+  };
+  explainPattern: { args: PatternArgs; answer: ExplainItem[] };
+}
+
+export type CoreFunction = keyof CoreCalls;
+export type CoreArgs<F extends CoreFunction> = CoreCalls[F]["args"];
+export type CoreValue<F extends CoreFunction> = CoreCalls[F]["answer"];

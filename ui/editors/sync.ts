@@ -1,0 +1,57 @@
+// The one module that carries state into the editors: match marks into the
+// text, the replaced text and its marks into the result view, diagnostics
+// onto the pattern, and the flavor's behaviour into both fields. Everything
+// goes in as effects and program changes; nothing here touches editor DOM.
+import type { Catalogue } from "../catalogue";
+import type { Action } from "../model/actions";
+import { type Derivations, shownMatches } from "../model/derive";
+import type { SessionState } from "../model/state";
+import type { Store } from "../model/store";
+import { hasQuotes } from "../panels/toolbar/model";
+import { type Editors, replaceDocument } from "./editors";
+import { setInsertionMarks, setLintMarks, setMatchMarks } from "./marks";
+
+export function syncEditors(
+  store: Store<SessionState, Action>,
+  editors: Editors,
+  catalogue: Catalogue,
+  derive: Derivations,
+): () => void {
+  const stops = [
+    store.subscribe(
+      (state) => shownMatches(state.run),
+      (matches) => editors.text.dispatch({ effects: setMatchMarks.of(matches) }),
+      { equal: Object.is },
+    ),
+    store.subscribe(
+      (state) => ({ shown: state.run.shown, text: state.run.shown.kind === "empty" ? state.docs.text : null }),
+      ({ shown, text }) => {
+        const replaced =
+          shown.kind === "answer"
+            ? (shown.result.replaced ?? null)
+            : shown.kind === "empty" && text !== null
+              ? { text: text.toString(), spans: [], count: 0 }
+              : null;
+        replaceDocument(editors.result, replaced?.text ?? "");
+        editors.result.dispatch({ effects: setInsertionMarks.of(replaced?.spans ?? []) });
+      },
+    ),
+    // Diagnostics wait, like the error line, until typing pauses.
+    store.subscribe(
+      (state) => (state.grace.on ? null : state.run.marks),
+      (marks) => editors.pattern.dispatch({ effects: setLintMarks.of(marks ?? []) }),
+      { equal: Object.is },
+    ),
+    store.subscribe(
+      (state) => ({ flavor: state.flavor, flags: derive.effectiveFlags(state.flavor, state.selected) }),
+      ({ flavor, flags }) =>
+        editors.setBehaviour({
+          pomsky: catalogue.isPomskyFlavor(flavor),
+          flags,
+          quotes: hasQuotes(catalogue.runFlavor(flavor)),
+          hasX: catalogue.hasFlag(flavor, "x"),
+        }),
+    ),
+  ];
+  return () => stops.forEach((stop) => stop());
+}

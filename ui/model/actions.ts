@@ -1,0 +1,56 @@
+// Everything that can change the session's state, as typed values. Each is
+// handled in one place, the reducer.
+import type { Text } from "@codemirror/state";
+import type { FlavorId } from "../catalogue";
+import type { PatternMark } from "../run/pomsky";
+import type { RunResult } from "../run/protocol";
+import type { PipelineStep, Tests } from "./documents";
+import type { Settings } from "./settings";
+import type { Baseline, EditorField, OpenedFile, Project, SideTab } from "./state";
+
+/**
+ * Where a document change came from: `typed` (typing or deleting), `user`
+ * (any other edit: paste, drop, undo), `program` (loading, converting) or
+ * `fileLoad` (a file or a workspace put in as the text).
+ */
+export type ChangeOrigin = "typed" | "user" | "program" | "fileLoad";
+
+/** A workspace loaded into the live one (stored, project, library, New). */
+export interface AppliedWorkspace {
+  flavor: FlavorId;
+  flags: string;
+  /** Replace mode is on exactly when the workspace has a replacement. */
+  replace: boolean;
+  replacementEscapes?: boolean;
+  /** Present when the workspace had a text: the opened file is forgotten. */
+  hadText: boolean;
+  /** Absent keeps the current tests and chain. */
+  tests?: Tests;
+  pipeline?: readonly PipelineStep[];
+}
+
+export type Action =
+  | { type: "documentChanged"; field: EditorField; doc: Text; origin: ChangeOrigin }
+  | { type: "editorFocused"; field: EditorField }
+  | { type: "patternBlurred" }
+  | { type: "graceEnded"; seq: number }
+  | { type: "flavorChosen"; flavor: FlavorId }
+  | { type: "flagToggled"; letter: string }
+  | { type: "replaceModeSet"; on: boolean }
+  | { type: "escapesToggled" }
+  | { type: "workspaceApplied"; workspace: AppliedWorkspace }
+  | { type: "runPlanned"; id: number; outcome: "run" | "empty" | "failed"; error?: string; marks: readonly PatternMark[] }
+  | { type: "runLoading"; id: number; label: string }
+  | { type: "runAnswered"; result: RunResult }
+  | { type: "runStopped"; id: number; message: string }
+  | { type: "fileOpened"; file: OpenedFile | null }
+  | { type: "textNotice"; message: string | null }
+  | { type: "tabSelected"; tab: SideTab }
+  | { type: "sideSet"; open: boolean }
+  | { type: "textModeSet"; mode: "text" | "files" }
+  | { type: "codeLanguageSet"; language: string }
+  | { type: "settingsChanged"; settings: Partial<Settings> }
+  | { type: "catalogueChanged" }
+  | { type: "projectSet"; project: Project | null }
+  | { type: "projectSaved"; name: string; path: string; savedHash: string; baseline: Baseline }
+  | { type: "newOffered"; on: boolean };

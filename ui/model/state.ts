@@ -1,0 +1,141 @@
+// The session's state: one immutable value that every panel reads and only
+// the reducer makes anew. The documents themselves are CodeMirror `Text`
+// values, owned by the editors and mirrored here, so that derivations can be
+// memoised by their identity.
+import { Text } from "@codemirror/state";
+import type { FlavorId } from "../catalogue";
+import type { RunSuccess } from "../run/protocol";
+import type { PatternMark } from "../run/pomsky";
+import type { PipelineStep, Tests } from "./documents";
+import { DEFAULT_SETTINGS, type Settings } from "./settings";
+
+export const SIDE_TABS = ["explain", "matches", "tests", "debug", "library", "code", "compare", "pipeline"] as const;
+export type SideTab = (typeof SIDE_TABS)[number];
+export const MATCH_VIEWS = ["details", "lines", "values", "groups"] as const;
+export type MatchView = (typeof MATCH_VIEWS)[number];
+export const CODE_OPERATIONS = ["test", "find", "replace", "tests"] as const;
+export type CodeOperation = (typeof CODE_OPERATIONS)[number];
+export type ExplainAs = "tree" | "diagram";
+export type TextMode = "text" | "files";
+export type EditorField = "pattern" | "replacement" | "text";
+
+/** The text file the test text came from. */
+export interface OpenedFile {
+  name: string;
+  path?: string;
+  size: number;
+  edited: boolean;
+}
+
+/** The three documents the user edits. */
+export interface Documents {
+  pattern: Text;
+  replacement: Text;
+  text: Text;
+}
+
+/** The project as last saved or opened: the documents, and the rest as one fingerprint. */
+export interface Baseline extends Documents {
+  rest: string;
+}
+
+export interface Project {
+  name: string;
+  path?: string;
+  savedHash?: string;
+  /** Null when the workspace is known to differ from the saved file. */
+  baseline: Baseline | null;
+}
+
+/** What the page shows of the latest run. */
+export type ShownRun =
+  | { kind: "none" }
+  /** An empty pattern: no matches, the whole text as the result, no status. */
+  | { kind: "empty" }
+  | { kind: "answer"; result: RunSuccess };
+
+export interface RunView {
+  /** The newest run id; messages about any other are ignored. */
+  latestId: number;
+  /** The engine's label while the latest run waits for it to load. */
+  loading: string | null;
+  engineError: string | null;
+  shown: ShownRun;
+  /** Diagnostics drawn over the pattern (the Pomsky compiler's). */
+  marks: readonly PatternMark[];
+}
+
+export interface SessionState {
+  flavor: FlavorId;
+  /** The flavor the pattern was written for. */
+  patternFlavor: FlavorId;
+  /** The selected flag letters, each once, in the order chosen; only `effectiveFlags` of them run. */
+  selected: string;
+  replace: boolean;
+  replacementEscapes: boolean;
+  docs: Documents;
+  file: OpenedFile | null;
+  /** A message about the text's file (a failed open), shown in the text label until the next change. */
+  textNotice: string | null;
+  tests: Tests;
+  pipeline: readonly PipelineStep[];
+  tab: SideTab;
+  matchView: MatchView;
+  explainAs: ExplainAs;
+  codeLanguage: string;
+  codeOperation: CodeOperation;
+  textMode: TextMode;
+  /** The side panel is unfolded. */
+  side: boolean;
+  project: Project | null;
+  /** Errors wait while the user types; `seq` tells one spell of typing from the next. */
+  grace: { on: boolean; seq: number };
+  run: RunView;
+  settings: Settings;
+  /** Bumped when the catalogue's titles changed (engine versions arrived). */
+  catalogueVersion: number;
+  /** The editor that had the focus last: undo and redo act on it. */
+  lastEditor: EditorField;
+  /** New can be undone (until the user types). */
+  canUndoNew: boolean;
+}
+
+export const EMPTY_TESTS: Tests = { match: [], noMatch: [] };
+
+export function initialRunView(): RunView {
+  return { latestId: 0, loading: null, engineError: null, shown: { kind: "none" }, marks: [] };
+}
+
+/** A state with every default, for `flavor` and the given documents. */
+export function defaultState(flavor: FlavorId, docs: { pattern: string; replacement?: string; text?: string }): SessionState {
+  return {
+    flavor,
+    patternFlavor: flavor,
+    selected: "g",
+    replace: false,
+    replacementEscapes: false,
+    docs: {
+      pattern: Text.of(docs.pattern.split(/\r\n|\r|\n/)),
+      replacement: Text.of((docs.replacement ?? "").split(/\r\n|\r|\n/)),
+      text: Text.of((docs.text ?? "").split(/\r\n|\r|\n/)),
+    },
+    file: null,
+    textNotice: null,
+    tests: EMPTY_TESTS,
+    pipeline: [],
+    tab: "explain",
+    matchView: "details",
+    explainAs: "tree",
+    codeLanguage: "javascript",
+    codeOperation: "find",
+    textMode: "text",
+    side: true,
+    project: null,
+    grace: { on: false, seq: 0 },
+    run: initialRunView(),
+    settings: DEFAULT_SETTINGS,
+    catalogueVersion: 0,
+    lastEditor: "pattern",
+    canUndoNew: false,
+  };
+}

@@ -1,0 +1,33 @@
+// Where each panel lives on the page. To add a panel, write its folder and
+// add one line here with the element it draws into.
+import { errorLinePanel } from "./error-line";
+import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./panel";
+import { patternFieldPanel } from "./pattern-field";
+import { resultPanel } from "./result";
+import { statusPanel } from "./status";
+import { textLabelPanel } from "./text-label";
+import { toolbarPanel } from "./toolbar";
+
+// Each panel's slice type is its own; the registry only mounts them.
+// eslint-disable-next-line @typescript-eslint/no-explicit-any
+type AnyPanel = Panel<any>;
+
+export const PANELS: readonly (readonly [AnyPanel, string])[] = [
+  [toolbarPanel, "toolbar"],
+  [patternFieldPanel, "pattern-field"],
+  [errorLinePanel, "error-area"],
+  [resultPanel, "result-pane"],
+  [textLabelPanel, "text-file"],
+  [statusPanel, "status"],
+];
+
+/** Mounts every panel into its element; returns what takes them down again. */
+export function mountLayout(context: PanelContext, root: ParentNode = document): () => void {
+  const mounted: MountedPanel[] = [];
+  for (const [panel, id] of PANELS) {
+    const host = root.querySelector<HTMLElement>(`#${id}`);
+    if (!host) throw new Error(`The page has no #${id} for the ${panel.name} panel.`);
+    mounted.push(mountPanel(panel, host, context));
+  }
+  return () => mounted.forEach((panel) => panel.destroy());
+}
