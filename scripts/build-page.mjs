@@ -25,7 +25,23 @@ await build({
 });
 
 copyFileSync(join(root, "assets", "index.html"), join(out, "index.html"));
-copyFileSync(join(root, "assets", "style.css"), join(out, "assets", "style.css"));
+// One style sheet: the page's own (its colour variables first), then each
+// panel's, from the panel's folder, in a fixed order.
+function panelStyles(dir) {
+  return readdirSync(dir, { withFileTypes: true })
+    .sort((a, b) => a.name.localeCompare(b.name))
+    .flatMap((entry) => {
+      const path = join(dir, entry.name);
+      if (entry.isDirectory()) return panelStyles(path);
+      return entry.name === "style.css" ? [path] : [];
+    });
+}
+const sheets = [join(root, "assets", "style.css"), ...panelStyles(join(root, "ui"))];
+writeFileSync(
+  join(out, "assets", "style.css"),
+  sheets.map((path) => `/* ${relative(root, path)} */\n${readFileSync(path, "utf8")}`).join("\n"),
+);
+copyFileSync(join(root, "assets", "theme.js"), join(out, "assets", "theme.js"));
 copyFileSync(join(root, "build", "wasm", "core.wasm"), join(out, "assets", "core.wasm"));
 copyFileSync(join(root, "assets", "icons", "quilvex-128.png"), join(out, "assets", "quilvex-128.png"));
 

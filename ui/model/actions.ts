@@ -5,7 +5,8 @@ import type { FlavorId } from "../catalogue";
 import type { PatternMark } from "../run/pomsky";
 import type { RunResult } from "../run/protocol";
 import type { PipelineStep, Tests } from "./documents";
-import type { Settings } from "./settings";
+import type { HistoryEntry } from "./history";
+import type { Settings, Theme } from "./settings";
 import type { Baseline, EditorField, OpenedFile, Project, SideTab } from "./state";
 
 /**
@@ -50,6 +51,10 @@ export type Action =
   | { type: "textModeSet"; mode: "text" | "files" }
   | { type: "codeLanguageSet"; language: string }
   | { type: "settingsChanged"; settings: Partial<Settings> }
+  | { type: "themeSet"; theme: Theme }
+  /** The history after a record, a removal or Clear all (the rules are history.ts's). */
+  | { type: "historyChanged"; history: readonly HistoryEntry[] }
+  | { type: "historyStepped"; cursor: number | null }
   | { type: "catalogueChanged" }
   | { type: "projectSet"; project: Project | null }
   | { type: "projectSaved"; name: string; path: string; savedHash: string; baseline: Baseline }

@@ -57,6 +57,8 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         if (byUser) next.canUndoNew = false;
         if (action.field === "pattern") {
           if (byUser) next.patternFlavor = state.flavor;
+          // Typing or deleting ends stepping through the history.
+          if (action.origin === "typed") next.historyCursor = null;
           if (action.origin === "typed") next.grace = { on: true, seq: state.grace.seq + 1 };
           else next = endGrace(next);
         } else if (action.field === "text") {
@@ -141,6 +143,12 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         return { ...state, codeLanguage: action.language };
       case "settingsChanged":
         return { ...state, settings: { ...state.settings, ...action.settings } };
+      case "themeSet":
+        return { ...state, theme: action.theme };
+      case "historyChanged":
+        return { ...state, history: action.history };
+      case "historyStepped":
+        return { ...state, historyCursor: action.cursor };
       case "catalogueChanged":
         return { ...state, catalogueVersion: state.catalogueVersion + 1 };
       case "projectSet":

@@ -7,7 +7,8 @@ import type { FlavorId } from "../catalogue";
 import type { RunSuccess } from "../run/protocol";
 import type { PatternMark } from "../run/pomsky";
 import type { PipelineStep, Tests } from "./documents";
-import { DEFAULT_SETTINGS, type Settings } from "./settings";
+import type { HistoryEntry } from "./history";
+import { DEFAULT_SETTINGS, type Settings, type Theme } from "./settings";
 
 export const SIDE_TABS = ["explain", "matches", "tests", "debug", "library", "code", "compare", "pipeline"] as const;
 export type SideTab = (typeof SIDE_TABS)[number];
@@ -92,6 +93,12 @@ export interface SessionState {
   grace: { on: boolean; seq: number };
   run: RunView;
   settings: Settings;
+  /** The theme chosen in the page ("system" follows the desktop). */
+  theme: Theme;
+  /** Patterns tried, newest first. */
+  history: readonly HistoryEntry[];
+  /** While stepping through the history with Alt+Up and Alt+Down: the entry shown; otherwise null. */
+  historyCursor: number | null;
   /** Bumped when the catalogue's titles changed (engine versions arrived). */
   catalogueVersion: number;
   /** The editor that had the focus last: undo and redo act on it. */
@@ -134,6 +141,9 @@ export function defaultState(flavor: FlavorId, docs: { pattern: string; replacem
     grace: { on: false, seq: 0 },
     run: initialRunView(),
     settings: DEFAULT_SETTINGS,
+    theme: "system",
+    history: [],
+    historyCursor: null,
     catalogueVersion: 0,
     lastEditor: "pattern",
     canUndoNew: false,
