@@ -6,7 +6,8 @@ import { askEngineVersions } from "./run/engine-versions";
 import { browserTimers } from "./run/timers";
 import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./run/worker-client";
 import { inDesktop, invoke, listen } from "./shell/bridge";
-import { installMenuBar, windowActions } from "./shell/menu-bar";
+import { bindCommands } from "./app/menu";
+import { isField } from "./commands/keymap";
 
 function localStorageOrNull(): Storage | null {
   try {
@@ -35,14 +36,22 @@ async function start(): Promise<void> {
     app.catalogue.useVersions(versions);
     app.store.dispatch({ type: "catalogueChanged" });
   });
-  if (inDesktop) void installMenuBar(windowActions());
+  bindCommands(app, inDesktop);
+  // The web view's own context menu only where it helps: over text the user edits, and code.
+  if (inDesktop) {
+    addEventListener("contextmenu", (event) => {
+      if (!isField(event.target) && !(event.target instanceof Element && event.target.closest("pre, code"))) {
+        event.preventDefault();
+      }
+    });
+  }
 
   // Files named on the command line, or handed over by a second start: the last one opens.
   const openRequested = async () => {
     try {
       const paths = await invoke<string[]>("take_open_requests");
       const last = paths.at(-1);
-      if (last !== undefined) await app.commands.openTextFile(last);
+      if (last !== undefined) await app.commands.openPath(last);
     } catch (error) {
       console.warn("Couldn’t take the open requests:", error);
     }

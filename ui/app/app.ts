@@ -11,12 +11,14 @@ import type { Action } from "../model/actions";
 import { Derivations } from "../model/derive";
 import { loadWorkspace } from "../model/persist";
 import { createReducer } from "../model/reducer";
-import { saveWorkspaceOnChange, stateFromStored } from "../model/saver";
-import { readSettings, SETTINGS_KEY } from "../model/settings";
-import { readKey } from "../model/persist";
+import { type Saver, saveWorkspaceOnChange, stateFromStored } from "../model/saver";
+import { readRecent, RECENT_KEY } from "../model/recent";
+import { readSettings, readTheme, SETTINGS_KEY, THEME_KEY } from "../model/settings";
+import { readKey, writeKey } from "../model/persist";
 import type { SessionState } from "../model/state";
 import { Store } from "../model/store";
 import { mountLayout } from "../panels/layout";
+import { applySettings } from "../panels/settings/apply";
 import type { PanelContext } from "../panels/panel";
 import { MainRun } from "../run/main-run";
 import { PomskyCompiler } from "../run/pomsky";
@@ -46,6 +48,20 @@ export interface App {
   destroy(): void;
 }
 
+/** A file dropped on the test text opens: a project by its name, else as the text. */
+function openDroppedFiles(editors: Editors, commands: Commands): () => void {
+  const target = editors.text.dom;
+  const onDrop = (event: DragEvent) => {
+    const file = event.dataTransfer?.files[0];
+    if (!file) return;
+    event.preventDefault();
+    event.stopPropagation();
+    void commands.openDropped(file);
+  };
+  target.addEventListener("drop", onDrop, true);
+  return () => target.removeEventListener("drop", onDrop, true);
+}
+
 function element(root: ParentNode, id: string): HTMLElement {
   const found = root.querySelector<HTMLElement>(`#${id}`);
   if (!found) throw new Error(`The page has no #${id}.`);
@@ -57,7 +73,12 @@ export function createApp(deps: AppDeps): App {
   const analysis = new PatternAnalysis(deps.core);
   const derive = new Derivations(catalogue, analysis);
   const settings = readSettings(readKey(deps.storage, SETTINGS_KEY));
-  const initial = stateFromStored(loadWorkspace(deps.storage, (value) => catalogue.isFlavorId(value)), settings);
+  const stored = loadWorkspace(deps.storage, (value) => catalogue.isFlavorId(value));
+  const initial = {
+    ...stateFromStored(stored, settings),
+    theme: readTheme(readKey(deps.storage, THEME_KEY)),
+    recent: readRecent(readKey(deps.storage, RECENT_KEY)),
+  };
   const store = new Store(
     createReducer({
       isPomskyFlavor: (flavor) => catalogue.isPomskyFlavor(flavor),
@@ -91,7 +112,8 @@ export function createApp(deps: AppDeps): App {
       refused: () => showToast("The replacement is one line: write a line break as \\n, with the \\n switch on."),
     },
   );
-  const commands = new Commands({ store, catalogue, editors });
+  let saver: Saver | null = null;
+  const commands = new Commands({ store, catalogue, editors, webEngine: deps.webEngine, storeNow: () => saver?.flush() });
   let mainRun: MainRun | null = null;
   const pomsky = new PomskyCompiler(deps.pomskyBackend, () => {
     if (catalogue.isPomskyFlavor(store.state.flavor)) mainRun?.schedule();
@@ -112,9 +134,17 @@ export function createApp(deps: AppDeps): App {
     syncEditors(store, editors, catalogue, derive),
     runGraceClock(store, deps.timers),
     mountLayout(context, root),
+    applySettings(store, deps.storage, document.documentElement),
+    store.subscribe(
+      (state) => state.recent,
+      (recent) => writeKey(deps.storage, RECENT_KEY, JSON.stringify(recent)),
+      { equal: Object.is },
+    ),
+    openDroppedFiles(editors, commands),
   ];
-  const saver = saveWorkspaceOnChange(store, deps.storage, deps.timers, effectiveFlags);
+  saver = saveWorkspaceOnChange(store, deps.storage, deps.timers, effectiveFlags);
   mainRun.schedule();
+  void commands.project.checkAtStart(stored.text !== undefined);
 
   return {
     store,
@@ -122,7 +152,7 @@ export function createApp(deps: AppDeps): App {
     editors,
     commands,
     destroy() {
-      saver.destroy();
+      saver?.destroy();
       stops.forEach((stop) => stop());
       mainRun?.destroy();
       pomsky.terminate();

@@ -1,21 +1,69 @@
 // The commands that act on the whole workspace: what buttons, keys and the
 // menu bar call. A command changes state through actions and documents
 // through the editors; it draws nothing itself.
+import { redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
 import type { Catalogue, FlavorId } from "../catalogue";
 import type { Editors } from "../editors/editors";
 import type { Action } from "../model/actions";
-import type { EditorField, SessionState, SideTab } from "../model/state";
+import { firstCodeLanguage } from "../model/persist";
+import { snapshotOf, type WorkspaceSnapshot } from "../model/project";
+import { withoutRecent, withRecent } from "../model/recent";
+import type { EditorField, OpenedFile, Project, SessionState, SideTab } from "../model/state";
 import type { Store } from "../model/store";
-import { readTextFile } from "./read-file";
+import { invoke } from "../shell/bridge";
+import { showToast, type ToastHandle } from "../shell/toast";
+import { applyWorkspace, type ApplyOptions } from "./apply";
+import { ProjectCommands } from "./project";
+import { readFileBytes, readTextFile, textFromBytes } from "./read-file";
 
 export interface CommandDeps {
   store: Store<SessionState, Action>;
   catalogue: Catalogue;
   editors: Editors;
+  webEngine: string | null;
+  /** Writes the workspace to storage now. */
+  storeNow(): void;
 }
 
+/** What New took away, for its one-step undo. */
+interface StartOverSnapshot {
+  workspace: WorkspaceSnapshot;
+  replace: boolean;
+  replacement: string;
+  file: OpenedFile | null;
+  project: Project | null;
+  codeLanguage: string;
+}
+
+const isProjectName = (name: string) => name.toLowerCase().endsWith(".quilvex");
+
 export class Commands {
-  constructor(private readonly deps: CommandDeps) {}
+  readonly project: ProjectCommands;
+  /** Called before a workspace is applied with recording: the history records the pattern. */
+  recordHistory: () => void = () => {};
+  private startOverSnapshot: StartOverSnapshot | null = null;
+  private startOverToast: ToastHandle | null = null;
+
+  constructor(private readonly deps: CommandDeps) {
+    this.project = new ProjectCommands({
+      store: deps.store,
+      catalogue: deps.catalogue,
+      editors: deps.editors,
+      webEngine: deps.webEngine,
+      storeNow: deps.storeNow,
+      recordHistory: () => this.recordHistory(),
+    });
+    // The offer to undo New ends as soon as the user types.
+    deps.store.subscribe(
+      (state) => state.canUndoNew,
+      (can) => {
+        if (can) return;
+        this.startOverSnapshot = null;
+        this.startOverToast?.dismiss();
+        this.startOverToast = null;
+      },
+    );
+  }
 
   private get state(): SessionState {
     return this.deps.store.state;
@@ -23,6 +71,10 @@ export class Commands {
 
   private dispatch(action: Action): void {
     this.deps.store.dispatch(action);
+  }
+
+  private flags(state: SessionState = this.state): string {
+    return this.deps.catalogue.effectiveFlags(state.flavor, state.selected);
   }
 
   /** Chooses a flavor, as the engine and dialect menus do, and goes back to the pattern. */
@@ -56,15 +108,172 @@ export class Commands {
     this.deps.editors.of(field).focus();
   }
 
+  applyWorkspace(workspace: WorkspaceSnapshot, options: ApplyOptions = {}): void {
+    applyWorkspace({ store: this.deps.store, editors: this.deps.editors, recordHistory: () => this.recordHistory() }, workspace, options);
+  }
+
+  // ---- New and its undo -------------------------------------------------------
+
+  /** Starts over with an empty pattern, replacement, text and tests; one step can bring it back. */
+  async startOver(): Promise<void> {
+    if (!(await this.project.confirmLeaving())) return;
+    const state = this.state;
+    const snapshot: StartOverSnapshot = {
+      workspace: snapshotOf(state, this.flags(state), true),
+      replace: state.replace,
+      replacement: state.docs.replacement.toString(),
+      file: state.file,
+      project: state.project,
+      codeLanguage: state.codeLanguage,
+    };
+    this.applyWorkspace({ flavor: state.flavor, pattern: "", flags: "g", text: "" });
+    this.deps.editors.load("replacement", "");
+    this.dispatch({ type: "projectSet", project: null });
+    this.dispatch({ type: "codeLanguageSet", language: firstCodeLanguage(this.deps.catalogue.runFlavor(state.flavor)) });
+    this.startOverSnapshot = snapshot;
+    this.dispatch({ type: "newOffered", on: true });
+    this.startOverToast = showToast("Started over.", { label: "Undo", run: () => this.undoStartOver() });
+    this.deps.storeNow();
+    this.deps.editors.pattern.focus();
+  }
+
+  /** Brings back what New took away. */
+  undoStartOver(): void {
+    const snapshot = this.startOverSnapshot;
+    if (!snapshot) return;
+    this.startOverSnapshot = null;
+    this.startOverToast?.dismiss();
+    this.startOverToast = null;
+    this.dispatch({ type: "newOffered", on: false });
+    this.applyWorkspace(snapshot.workspace, { record: false });
+    if (!snapshot.replace) this.deps.editors.load("replacement", snapshot.replacement);
+    this.dispatch({ type: "fileOpened", file: snapshot.file });
+    this.dispatch({ type: "projectSet", project: snapshot.project });
+    this.dispatch({ type: "codeLanguageSet", language: snapshot.codeLanguage });
+    this.deps.storeNow();
+    this.deps.editors.pattern.focus();
+  }
+
+  // ---- Undo and redo ------------------------------------------------------------
+
+  /** What undo would do now, for the button. */
+  undoState(): { enabled: boolean; newUndo: boolean } {
+    const newUndo = this.state.canUndoNew && this.startOverSnapshot !== null;
+    return { enabled: newUndo || undoDepth(this.deps.editors.of(this.state.lastEditor).state) > 0, newUndo };
+  }
+
+  redoEnabled(): boolean {
+    if (this.undoState().newUndo) return false;
+    return redoDepth(this.deps.editors.of(this.state.lastEditor).state) > 0;
+  }
+
+  /** Undoes New while it can be undone, else the last edit in the editor last focused. */
+  undo(): void {
+    if (this.undoState().newUndo) {
+      this.undoStartOver();
+      return;
+    }
+    const view = this.deps.editors.of(this.state.lastEditor);
+    undo(view);
+    view.focus();
+  }
+
+  redo(): void {
+    if (this.undoState().newUndo) return;
+    const view = this.deps.editors.of(this.state.lastEditor);
+    redo(view);
+    view.focus();
+  }
+
+  // ---- Files ------------------------------------------------------------------
+
+  /** Opens the file at `path`: a project by its extension, else as the test text. */
+  async openPath(path: string): Promise<boolean> {
+    const name = path.slice(path.lastIndexOf("/") + 1);
+    if (isProjectName(name)) {
+      const bytes = await readFileBytes(path);
+      if (!bytes.ok) {
+        this.dispatch({ type: "textNotice", message: bytes.message });
+        return false;
+      }
+      await this.project.open(name, bytes.bytes, path);
+      return true;
+    }
+    return this.openTextFile(path);
+  }
+
   /** Opens the file at `path` as the test text; a failure stands in the text label and changes nothing. */
-  async openTextFile(path: string): Promise<void> {
+  async openTextFile(path: string): Promise<boolean> {
     const result = await readTextFile(path);
+    if (!result.ok) {
+      this.dispatch({ type: "textNotice", message: result.message });
+      return false;
+    }
+    this.loadText(result.text, result.file);
+    return true;
+  }
+
+  /** Opens a file dropped on the text: a project by its name, else its bytes as the text. */
+  async openDropped(file: File): Promise<void> {
+    const bytes = new Uint8Array(await file.arrayBuffer());
+    if (isProjectName(file.name)) {
+      await this.project.open(file.name, bytes);
+      return;
+    }
+    const result = textFromBytes(file.name, bytes, file.size);
     if (!result.ok) {
       this.dispatch({ type: "textNotice", message: result.message });
       return;
     }
+    this.loadText(result.text, result.file);
+  }
+
+  private loadText(text: string, file: OpenedFile): void {
     // A file load is not an edit: the file stays unedited.
-    this.deps.editors.load("text", result.text, "fileLoad");
-    this.dispatch({ type: "fileOpened", file: result.file });
+    this.dispatch({ type: "textModeSet", mode: "text" });
+    this.deps.editors.load("text", text, "fileLoad");
+    this.dispatch({ type: "fileOpened", file });
+    if (file.path !== undefined) {
+      this.dispatch({ type: "recentChanged", recent: withRecent(this.state.recent, { path: file.path, name: file.name }) });
+    }
+    this.deps.storeNow();
+  }
+
+  /** The open dialog, for a text file or (with `project`) a project. */
+  async openWithDialog(project: boolean): Promise<void> {
+    let path: string | null;
+    try {
+      path = await invoke<string | null>(
+        "dialog_open",
+        project ? { filter: { name: "Quilvex project", extensions: ["quilvex"] } } : {},
+      );
+    } catch (error) {
+      const text = error instanceof Error ? error.message : String(error);
+      this.dispatch({
+        type: "textNotice",
+        message: project ? `Couldn’t open the project: ${text}` : `Couldn’t open the file: ${text}`,
+      });
+      return;
+    }
+    if (path === null) return;
+    invoke("remember_access", { path }).catch((error: unknown) => console.warn("Not remembered:", error));
+    await this.openPath(path);
+  }
+
+  /** Opens a recent entry; one that can't be opened leaves the list. */
+  async openRecent(path: string): Promise<void> {
+    const entry = this.state.recent.find((candidate) => candidate.path === path);
+    if (!entry) return;
+    if (entry.folder) {
+      // Folders open in the Files view, which isn't built yet.
+      this.dispatch({ type: "textNotice", message: `Couldn’t open ${entry.name}: searching a folder isn’t built yet.` });
+      return;
+    }
+    const opened = await this.openPath(path);
+    if (!opened) this.dispatch({ type: "recentChanged", recent: withoutRecent(this.state.recent, path) });
+  }
+
+  clearRecent(): void {
+    this.dispatch({ type: "recentChanged", recent: [] });
   }
 }

@@ -6,6 +6,7 @@ import type { PatternMark } from "../run/pomsky";
 import type { RunResult } from "../run/protocol";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
+import type { RecentEntry } from "./recent";
 import type { Settings, Theme } from "./settings";
 import type { Baseline, EditorField, OpenedFile, Project, SideTab } from "./state";
 
@@ -56,6 +57,7 @@ export type Action =
   | { type: "historyChanged"; history: readonly HistoryEntry[] }
   | { type: "historyStepped"; cursor: number | null }
   | { type: "catalogueChanged" }
+  | { type: "recentChanged"; recent: readonly RecentEntry[] }
   | { type: "projectSet"; project: Project | null }
   | { type: "projectSaved"; name: string; path: string; savedHash: string; baseline: Baseline }
   | { type: "newOffered"; on: boolean };

@@ -149,6 +149,8 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         return { ...state, history: action.history };
       case "historyStepped":
         return { ...state, historyCursor: action.cursor };
+      case "recentChanged":
+        return { ...state, recent: action.recent };
       case "catalogueChanged":
         return { ...state, catalogueVersion: state.catalogueVersion + 1 };
       case "projectSet":

@@ -8,6 +8,7 @@ import type { RunSuccess } from "../run/protocol";
 import type { PatternMark } from "../run/pomsky";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
+import type { RecentEntry } from "./recent";
 import { DEFAULT_SETTINGS, type Settings, type Theme } from "./settings";
 
 export const SIDE_TABS = ["explain", "matches", "tests", "debug", "library", "code", "compare", "pipeline"] as const;
@@ -99,6 +100,8 @@ export interface SessionState {
   history: readonly HistoryEntry[];
   /** While stepping through the history with Alt+Up and Alt+Down: the entry shown; otherwise null. */
   historyCursor: number | null;
+  /** Files and folders opened, newest first. */
+  recent: readonly RecentEntry[];
   /** Bumped when the catalogue's titles changed (engine versions arrived). */
   catalogueVersion: number;
   /** The editor that had the focus last: undo and redo act on it. */
@@ -144,6 +147,7 @@ export function defaultState(flavor: FlavorId, docs: { pattern: string; replacem
     theme: "system",
     history: [],
     historyCursor: null,
+    recent: [],
     catalogueVersion: 0,
     lastEditor: "pattern",
     canUndoNew: false,

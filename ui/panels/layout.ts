@@ -4,9 +4,13 @@ import { errorLinePanel } from "./error-line";
 import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./panel";
 import { patternFieldPanel } from "./pattern-field";
 import { resultPanel } from "./result";
+import { settingsPanel } from "./settings";
 import { statusPanel } from "./status";
 import { textLabelPanel } from "./text-label";
+import { themeButtonPanel } from "./theme";
+import { titlePanel } from "./title";
 import { toolbarPanel } from "./toolbar";
+import { workspaceToolsPanel } from "./workspace-tools";
 
 // Each panel's slice type is its own; the registry only mounts them.
 // eslint-disable-next-line @typescript-eslint/no-explicit-any
@@ -17,8 +21,12 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [patternFieldPanel, "pattern-field"],
   [errorLinePanel, "error-area"],
   [resultPanel, "result-pane"],
-  [textLabelPanel, "text-file"],
+  [textLabelPanel, "text-head"],
+  [titlePanel, "doc-title"],
+  [workspaceToolsPanel, "workspace-tools"],
   [statusPanel, "status"],
+  [themeButtonPanel, "theme"],
+  [settingsPanel, "overlays"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */

@@ -82,17 +82,29 @@ export function menuBar(actions: MenuActions, recent: readonly { id: string; lab
   ];
 }
 
-/** Builds the menu bar in the desktop window and routes chosen items to `actions`. */
-export async function installMenuBar(actions: MenuActions): Promise<void> {
+/** The menu bar as the desktop window shows it; `rebuild` draws it anew (the recent list changed). */
+export interface InstalledMenuBar {
+  rebuild(recent: readonly { id: string; label: string }[]): Promise<void>;
+}
+
+/**
+ * Builds the menu bar in the desktop window and routes chosen items to
+ * `actions`; the recent entries' ids are looked up in `actions` too.
+ */
+export function installMenuBar(actions: MenuActions): InstalledMenuBar {
   listen("menu", (payload) => {
     const id = (payload as { id?: unknown } | null)?.id;
     if (typeof id === "string") actions[id]?.();
   });
-  try {
-    await invoke("set_menu", { menus: menuBar(actions) });
-  } catch (error) {
-    console.error("Couldn’t set up the menu bar", error);
-  }
+  return {
+    async rebuild(recent) {
+      try {
+        await invoke("set_menu", { menus: menuBar(actions, recent) });
+      } catch (error) {
+        console.error("Couldn’t set up the menu bar", error);
+      }
+    },
+  };
 }
 
 /** The actions the window itself offers. */

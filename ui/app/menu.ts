@@ -1,0 +1,60 @@
+// The desktop window's menu bar and the page's keys, both bound to the
+// workspace's commands. Items whose feature isn't built yet have no action
+// and show disabled.
+import type { Commands } from "../commands/commands";
+import { installKeymap, type KeyActions } from "../commands/keymap";
+import { recentLabel } from "../model/recent";
+import { installMenuBar, type MenuActions, windowActions } from "../shell/menu-bar";
+import type { App } from "./app";
+
+/** The keys' actions, shared by the menu's items where both exist. */
+export function keyActions(commands: Commands, extra: Partial<KeyActions> = {}): KeyActions {
+  return {
+    startOver: () => void commands.startOver(),
+    undo: () => commands.undo(),
+    redo: () => commands.redo(),
+    toggleSide: () => commands.toggleSide(),
+    save: () => void commands.project.save(false),
+    saveAs: () => void commands.project.save(true),
+    openTextFile: () => void commands.openWithDialog(false),
+    openProject: () => void commands.openWithDialog(true),
+    ...extra,
+  };
+}
+
+/** Binds the keys, and in the desktop window the menu bar; returns what unbinds the keys. */
+export function bindCommands(app: App, inDesktop: boolean, extra: Partial<KeyActions> = {}): () => void {
+  const keys = keyActions(app.commands, extra);
+  const stopKeys = installKeymap(window, keys, () => app.store.state.textMode === "files");
+  if (!inDesktop) return stopKeys;
+
+  const actions: MenuActions = {
+    ...windowActions(),
+    new: keys.startOver,
+    "open-project": keys.openProject,
+    "open-text-file": keys.openTextFile,
+    "save-project": keys.save,
+    "save-project-as": keys.saveAs,
+    "toggle-side": keys.toggleSide,
+    settings: keys.settings,
+    "clear-recent": () => app.commands.clearRecent(),
+  };
+  const menu = installMenuBar(actions);
+  const stopMenu = app.store.subscribe(
+    (state) => state.recent,
+    (recent) => {
+      for (const id of Object.keys(actions)) if (id.startsWith("recent:")) delete actions[id];
+      const items = recent.map((entry, index) => {
+        const id = `recent:${index}`;
+        actions[id] = () => void app.commands.openRecent(entry.path);
+        return { id, label: recentLabel(entry) };
+      });
+      void menu.rebuild(items);
+    },
+    { equal: Object.is, immediately: true },
+  );
+  return () => {
+    stopKeys();
+    stopMenu();
+  };
+}
