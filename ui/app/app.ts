@@ -4,11 +4,13 @@
 import { PatternAnalysis } from "../analysis/pattern";
 import { Catalogue } from "../catalogue";
 import { Commands } from "../commands/commands";
+import { EngineCheck, PatternHistory, webCompiles } from "../commands/history";
 import type { Core } from "../core/core";
 import { Editors } from "../editors/editors";
 import { syncEditors } from "../editors/sync";
 import type { Action } from "../model/actions";
 import { Derivations } from "../model/derive";
+import { HISTORY_KEY, readHistory } from "../model/history";
 import { loadWorkspace } from "../model/persist";
 import { createReducer } from "../model/reducer";
 import { type Saver, saveWorkspaceOnChange, stateFromStored } from "../model/saver";
@@ -45,6 +47,8 @@ export interface App {
   catalogue: Catalogue;
   editors: Editors;
   commands: Commands;
+  /** The pattern history: `record()` is what a recording apply calls first. */
+  history: PatternHistory;
   destroy(): void;
 }
 
@@ -78,6 +82,7 @@ export function createApp(deps: AppDeps): App {
     ...stateFromStored(stored, settings),
     theme: readTheme(readKey(deps.storage, THEME_KEY)),
     recent: readRecent(readKey(deps.storage, RECENT_KEY)),
+    history: readHistory(readKey(deps.storage, HISTORY_KEY), (value) => catalogue.isFlavorId(value)),
   };
   const store = new Store(
     createReducer({
@@ -88,6 +93,18 @@ export function createApp(deps: AppDeps): App {
     initial,
   );
   const effectiveFlags = (state: SessionState) => derive.effectiveFlags(state.flavor, state.selected);
+
+  // A worker of its own answers whether a pattern compiles, apart from the main run.
+  const engineCheck = new EngineCheck(deps.makeClient, deps.timers);
+  const patternHistory = new PatternHistory({
+    store,
+    isPomskyFlavor: (flavor) => catalogue.isPomskyFlavor(flavor),
+    effectiveFlags,
+    editors: { load: (field, text) => editors.load(field, text) },
+    check: { web: webCompiles, engine: (flavor, pattern, flags) => engineCheck.compiles(flavor, pattern, flags) },
+    timers: deps.timers,
+    storage: deps.storage,
+  });
 
   const { root } = deps;
   const editors = new Editors(
@@ -111,9 +128,11 @@ export function createApp(deps: AppDeps): App {
         showToast("Pasted on one line: line breaks became \\n." + (hasX ? " With x on, lines stay lines." : "")),
       refused: () => showToast("The replacement is one line: write a line break as \\n, with the \\n switch on."),
     },
+    { pattern: [patternHistory.extension()] },
   );
   let saver: Saver | null = null;
   const commands = new Commands({ store, catalogue, editors, webEngine: deps.webEngine, storeNow: () => saver?.flush() });
+  commands.recordHistory = () => void patternHistory.record();
   let mainRun: MainRun | null = null;
   const pomsky = new PomskyCompiler(deps.pomskyBackend, () => {
     if (catalogue.isPomskyFlavor(store.state.flavor)) mainRun?.schedule();
@@ -151,12 +170,15 @@ export function createApp(deps: AppDeps): App {
     catalogue,
     editors,
     commands,
+    history: patternHistory,
     destroy() {
       saver?.destroy();
       stops.forEach((stop) => stop());
       mainRun?.destroy();
       pomsky.terminate();
       editors.destroy();
+      patternHistory.destroy();
+      engineCheck.destroy();
     },
   };
 }

@@ -1,6 +1,7 @@
 // Where each panel lives on the page. To add a panel, write its folder and
 // add one line here with the element it draws into.
 import { errorLinePanel } from "./error-line";
+import { historyPanel } from "./history";
 import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./panel";
 import { patternFieldPanel } from "./pattern-field";
 import { resultPanel } from "./result";
@@ -24,6 +25,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [textLabelPanel, "text-head"],
   [titlePanel, "doc-title"],
   [workspaceToolsPanel, "workspace-tools"],
+  [historyPanel, "history-button"],
   [statusPanel, "status"],
   [themeButtonPanel, "theme"],
   [settingsPanel, "overlays"],
