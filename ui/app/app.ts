@@ -27,6 +27,7 @@ import { PomskyCompiler } from "../run/pomsky";
 import type { Timers } from "../run/timers";
 import type { BackendFactory, WorkerClient, WorkerClientEvents } from "../run/worker-client";
 import { showToast } from "../shell/toast";
+import { installTooltips } from "../shell/tooltip";
 import { runGraceClock } from "./grace";
 
 export interface AppDeps {
@@ -160,6 +161,7 @@ export function createApp(deps: AppDeps): App {
       { equal: Object.is },
     ),
     openDroppedFiles(editors, commands),
+    installTooltips(document),
   ];
   saver = saveWorkspaceOnChange(store, deps.storage, deps.timers, effectiveFlags);
   mainRun.schedule();

@@ -6,6 +6,7 @@ import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./
 import { patternFieldPanel } from "./pattern-field";
 import { resultPanel } from "./result";
 import { settingsPanel } from "./settings";
+import { sidePanel } from "./side";
 import { statusPanel } from "./status";
 import { textLabelPanel } from "./text-label";
 import { themeButtonPanel } from "./theme";
@@ -29,6 +30,8 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [statusPanel, "status"],
   [themeButtonPanel, "theme"],
   [settingsPanel, "overlays"],
+  // After the result view's: the result splitter follows whether that view shows.
+  [sidePanel, "workspace"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */
