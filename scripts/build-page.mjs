@@ -18,7 +18,7 @@ await build({
   bundle: true,
   format: "esm",
   target: "es2022",
-  minify: true,
+  minify: process.env.QUILVEX_PAGE_DEBUG ? false : true,
   sourcemap: "linked",
   legalComments: "linked",
   logLevel: "warning",

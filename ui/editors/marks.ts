@@ -1,8 +1,13 @@
 // Marks drawn over the editors from run results: the matches and their groups
-// in the text, and the inserted spans in the result view. Each set of marks is a
-// field changed only by its effect, and maps through edits until the next run.
-import { type EditorState, type Range, StateEffect, StateField } from "@codemirror/state";
-import { Decoration, type DecorationSet, EditorView, WidgetType } from "@codemirror/view";
+// in the text, and the inserted spans in the result view, and the diagnostics
+// over the pattern. Each set is a field changed only by its effect, and maps
+// through edits until the next run.
+//
+// A run may list 20,000 matches. Their field keeps the list as it came, with
+// the edits made since, and only the part of it on screen becomes decorations,
+// found by a binary search, so an answer costs the same whatever its size.
+import { type ChangeSet, type EditorState, type Extension, type Range, StateEffect, StateField } from "@codemirror/state";
+import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate, WidgetType } from "@codemirror/view";
 import type { MatchSpan, Span } from "../run/protocol";
 
 class EmptySpanWidget extends WidgetType {
@@ -47,31 +52,90 @@ function inBounds(state: EditorState, span: Span): boolean {
   return span.start >= 0 && span.start <= span.end && span.end <= state.doc.length;
 }
 
-function matchDecorations(state: EditorState, matches: readonly MatchSpan[]): DecorationSet {
-  const ranges: Range<Decoration>[] = [];
-  matches.forEach((match, index) => {
-    if (!inBounds(state, match)) return;
-    if (match.end > match.start) {
-      ranges.push((index % 2 === 0 ? matchMarkA : matchMarkB).range(match.start, match.end));
-    } else {
-      ranges.push(emptyMatch.range(match.start));
-    }
-    for (const group of match.groups) {
-      if (group.end > group.start && inBounds(state, group)) {
-        ranges.push(groupMarks[(group.index - 1) % 6].range(group.start, group.end));
-      }
-    }
-  });
-  return Decoration.set(ranges, true);
+/** Spans in text order, as a run gave them, and the edits made to the document since. */
+interface SpanList<T extends Span> {
+  spans: readonly T[];
+  changes: ChangeSet | null;
 }
 
-function insertionDecorations(state: EditorState, spans: readonly Span[]): DecorationSet {
-  const ranges: Range<Decoration>[] = [];
-  for (const span of spans) {
-    if (!inBounds(state, span)) continue;
-    ranges.push(span.end > span.start ? insertedMark.range(span.start, span.end) : emptyInsertion.range(span.start));
+type Push = (range: Range<Decoration>) => void;
+
+function matchDecorations(match: MatchSpan, index: number, map: (pos: number, assoc: number) => number, push: Push): void {
+  const start = map(match.start, 1);
+  const end = Math.max(start, map(match.end, -1));
+  if (end > start) push((index % 2 === 0 ? matchMarkA : matchMarkB).range(start, end));
+  else push(emptyMatch.range(start));
+  for (const group of match.groups) {
+    const from = map(group.start, 1);
+    const to = map(group.end, -1);
+    if (to > from) push(groupMarks[(group.index - 1) % 6].range(from, to));
   }
-  return Decoration.set(ranges, true);
+}
+
+function insertionDecorations(span: Span, _index: number, map: (pos: number, assoc: number) => number, push: Push): void {
+  const start = map(span.start, 1);
+  const end = Math.max(start, map(span.end, -1));
+  push(end > start ? insertedMark.range(start, end) : emptyInsertion.range(start));
+}
+
+/**
+ * A field holding a list of spans set by `effect`, drawn by `decorate` only
+ * where the view shows the document.
+ */
+function visibleSpans<T extends Span>(
+  effect: ReturnType<typeof StateEffect.define<readonly T[]>>,
+  decorate: (span: T, index: number, map: (pos: number, assoc: number) => number, push: Push) => void,
+): Extension {
+  const field = StateField.define<SpanList<T>>({
+    create: () => ({ spans: [], changes: null }),
+    update(list, tr) {
+      for (const e of tr.effects) if (e.is(effect)) return { spans: e.value, changes: null };
+      if (!tr.docChanged || list.spans.length === 0) return list;
+      return { spans: list.spans, changes: list.changes ? list.changes.compose(tr.changes) : tr.changes };
+    },
+  });
+
+  const build = (view: EditorView): DecorationSet => {
+    const { spans, changes } = view.state.field(field);
+    if (spans.length === 0) return Decoration.none;
+    const length = view.state.doc.length;
+    const map = (pos: number, assoc: number) => Math.min(changes ? changes.mapPos(pos, assoc) : pos, length);
+    const ranges: Range<Decoration>[] = [];
+    const push: Push = (range) => ranges.push(range);
+    for (const { from, to } of view.visibleRanges) {
+      // The first span that ends at or after `from`; mapping keeps the order.
+      let low = 0;
+      let high = spans.length;
+      while (low < high) {
+        const middle = (low + high) >> 1;
+        if (map(spans[middle].end, -1) < from) low = middle + 1;
+        else high = middle;
+      }
+      for (let i = low; i < spans.length; i++) {
+        const span = spans[i];
+        if (span.start < 0 || span.end < span.start) continue;
+        if (map(span.start, 1) > to) break;
+        decorate(span, i, map, push);
+      }
+    }
+    return Decoration.set(ranges, true);
+  };
+
+  const plugin = ViewPlugin.fromClass(
+    class {
+      decorations: DecorationSet;
+      constructor(view: EditorView) {
+        this.decorations = build(view);
+      }
+      update(update: ViewUpdate) {
+        if (update.docChanged || update.viewportChanged || update.startState.field(field) !== update.state.field(field)) {
+          this.decorations = build(update.view);
+        }
+      }
+    },
+    { decorations: (value) => value.decorations },
+  );
+  return [field, plugin];
 }
 
 function marksField<T>(effect: ReturnType<typeof StateEffect.define<T>>, build: (state: EditorState, value: T) => DecorationSet) {
@@ -98,6 +162,6 @@ function lintDecorations(state: EditorState, marks: readonly LintMark[]): Decora
   return Decoration.set(ranges, true);
 }
 
-export const matchMarks = marksField(setMatchMarks, matchDecorations);
+export const matchMarks = visibleSpans(setMatchMarks, matchDecorations);
 export const lintMarks = marksField(setLintMarks, lintDecorations);
-export const insertionMarks = marksField(setInsertionMarks, insertionDecorations);
+export const insertionMarks = visibleSpans(setInsertionMarks, insertionDecorations);

@@ -5,7 +5,8 @@
 // backends are made on first use, and each keeps its own text cache, so the
 // client remembers the latest text and hands it to a backend that lacks it.
 import { invoke, invokeWithBytes, listen } from "../shell/bridge";
-import type { EnginesReport, EnginesRequest, PomskyReport, PomskyRequest, RunRequest, WorkerMessage } from "./protocol";
+import { type PackedMatches, unpackMatches } from "./packed-matches";
+import type { EnginesReport, EnginesRequest, PomskyReport, PomskyRequest, RunRequest, RunSuccess, WorkerMessage } from "./protocol";
 
 export interface WorkerClient {
   /** Sends a request; its `text`, when present, becomes the client's text. */
@@ -84,11 +85,19 @@ export class RoutingWorkerClient implements WorkerClient {
   }
 }
 
-/** The `javascript` flavor's Web Worker. */
+/** The `javascript` flavor's Web Worker; its answers bring their matches packed (see packed-matches.ts). */
 export function webWorkerBackend(scriptUrl: string): BackendFactory {
   return (events) => {
     const worker = new Worker(scriptUrl, { type: "module" });
-    worker.onmessage = (event: MessageEvent<WorkerMessage>) => events.message(event.data);
+    worker.onmessage = (event: MessageEvent<WorkerMessage | (Omit<RunSuccess, "matches"> & { id: number; packedMatches: PackedMatches })>) => {
+      const data = event.data;
+      if ("packedMatches" in data) {
+        const { packedMatches, ...rest } = data;
+        events.message({ ...rest, matches: unpackMatches(packedMatches) });
+      } else {
+        events.message(data);
+      }
+    };
     worker.onerror = (event: ErrorEvent) => {
       event.preventDefault();
       events.error(event.message || "an unknown error");
