@@ -8,6 +8,7 @@ import { nativeWorkerBackend, RoutingWorkerClient, webWorkerBackend } from "./ru
 import { inDesktop, invoke, listen } from "./shell/bridge";
 import { bindCommands } from "./app/menu";
 import { isField } from "./commands/keymap";
+import { openSettings } from "./panels/settings";
 
 function localStorageOrNull(): Storage | null {
   try {
@@ -36,7 +37,7 @@ async function start(): Promise<void> {
     app.catalogue.useVersions(versions);
     app.store.dispatch({ type: "catalogueChanged" });
   });
-  bindCommands(app, inDesktop);
+  bindCommands(app, inDesktop, { settings: openSettings });
   // The web view's own context menu only where it helps: over text the user edits, and code.
   if (inDesktop) {
     addEventListener("contextmenu", (event) => {

@@ -95,7 +95,7 @@ export class EngineCheck {
 
   destroy(): void {
     this.destroyed = true;
-    this.runner.stop();
+    this.runner.destroy();
   }
 
   private remember(key: string): void {

@@ -77,10 +77,23 @@ export function isField(target: EventTarget | null): boolean {
   );
 }
 
+function modalOpen(): boolean {
+  return document.querySelector("[aria-modal='true'], dialog[open].modal-open") !== null || openModalDialog();
+}
+
+function openModalDialog(): boolean {
+  try {
+    return document.querySelector("dialog:modal") !== null;
+  } catch {
+    return false;
+  }
+}
+
 /** Listens for the map's keys on `target`; returns the function that stops. */
 export function installKeymap(target: Window, actions: KeyActions, filesMode: () => boolean): () => void {
   const onKey = (event: KeyboardEvent) => {
-    if (event.defaultPrevented) return;
+    // A modal dialog keeps the keys for itself until it closes.
+    if (event.defaultPrevented || modalOpen()) return;
     const name = actionFor({
       key: event.key,
       code: event.code,

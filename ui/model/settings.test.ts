@@ -68,6 +68,7 @@ describe("normaliseList", () => {
     ["trims entries and drops empty lines", "skipFileTypes", "  *.log \n\n\t\n*.tmp", ["*.log", "*.tmp"]],
     ["keeps the first of duplicates", "skipFileTypes", "*.a\n*.b\n*.a", ["*.a", "*.b"]],
     ["strips trailing slashes from folders", "skipFolders", "build/\nout//\n node_modules/ ", ["build", "out", "node_modules"]],
+    ["trims what a stripped slash leaves", "skipFolders", "name /", ["name"]],
     ["keeps trailing slashes in file types", "skipFileTypes", "odd/", ["odd/"]],
     ["treats a folder that is only slashes as empty", "skipFolders", "/\n//", []],
     ["counts duplicates after normalising", "skipFolders", "dist\ndist/\n dist", ["dist"]],

@@ -99,7 +99,7 @@ export function normaliseList(text: string, kind: "skipFolders" | "skipFileTypes
   const seen = new Set<string>();
   for (const line of text.split(/\r\n|\r|\n/)) {
     let entry = line.trim();
-    if (kind === "skipFolders") entry = entry.replace(/\/+$/, "");
+    if (kind === "skipFolders") entry = entry.replace(/\/+$/, "").trim();
     if (entry !== "" && entry.length <= LIST_ENTRY_LENGTH) seen.add(entry);
   }
   return [...seen].slice(0, LIST_LIMITS[kind]);

@@ -52,6 +52,12 @@ export class SideRunner {
     });
   }
 
+  /** Ends the runner's worker for good; a later run starts a fresh one. */
+  destroy(): void {
+    this.stop();
+    this.call.destroy();
+  }
+
   /** Abandons the run in progress, if any, as if its time were up. */
   stop(): void {
     const pending = this.pending;
