@@ -37,12 +37,13 @@ test.beforeEach(async ({ page }) => {
 });
 
 test("a pattern typed and left for 2 s is recorded once; coming back to it refreshes the entry", async ({ page }) => {
+  // Taken before the edit, so the record's own time is at least 2 s after it.
+  const beforeTyping = Date.now();
   await fill(page, "pattern", "ba[rz]");
-  const typedAt = Date.now();
   await expect.poll(() => withPattern(page, "ba[rz]"), { timeout: 6_000 }).toHaveLength(1);
-  expect(Date.now() - typedAt).toBeGreaterThanOrEqual(1_900);
   const [first] = await withPattern(page, "ba[rz]");
   expect(first).toMatchObject({ flags: "g", matches: 2 });
+  expect(first!.at - beforeTyping).toBeGreaterThanOrEqual(2_000);
   // Replacing the whole first-start pattern recorded that one at once.
   expect((await stored(page)).map((e) => e.pattern)).toEqual(["ba[rz]", "fo{2,}"]);
 

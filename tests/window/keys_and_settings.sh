@@ -5,7 +5,7 @@
 source "$(dirname "$0")/lib.sh"
 
 probe() {
-  { printf 'globalThis.QUILVEX_PROBE_PHASE = "%s";\n' "$1"; cat "$HERE/probe-keys.js"; } > "$WORK/probe.js"
+  { printf 'globalThis.QUILVEX_PROBE_PHASE = "%s";\n' "$1"; cat "$HERE/probe-lib.js" "$HERE/probe-keys.js"; } > "$WORK/probe.js"
   QUILVEX_SELFTEST=1 QUILVEX_SELFTEST_SCRIPT="$WORK/probe.js" timeout 100 "$QUILVEX" 2>/dev/null
 }
 

@@ -2,23 +2,8 @@
 // things with the keys, a second start reports what it found.
 (async () => {
   const phase = globalThis.QUILVEX_PROBE_PHASE;
-  const invoke = async (command, args) => {
-    const response = await fetch("ipc://localhost/" + command, {
-      method: "POST", body: JSON.stringify(args ?? {}), headers: { "Content-Type": "text/plain;charset=UTF-8" } });
-    const text = await response.text();
-    if (!response.ok) throw new Error(text);
-    return text === "" ? null : JSON.parse(text);
-  };
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const wait = async (what, condition) => {
-    for (let i = 0; i < 80; i++) {
-      if (condition()) return;
-      await sleep(250);
-    }
-    throw new Error("waited in vain for " + what);
-  };
-  const key = (k, mods = {}) =>
-    document.body.dispatchEvent(new KeyboardEvent("keydown", { key: k, code: mods.code ?? "Key" + k.toUpperCase(), bubbles: true, cancelable: true, ...mods }));
+  const { invoke, sleep, wait } = probe;
+  const key = (k, mods) => probe.key(document.body, k, mods);
   const patternText = () => document.querySelector("#pattern-editor .cm-content").textContent;
   const report = [];
   try {

@@ -2,26 +2,12 @@
 // the line QUILVEX_PROBE_STEPS put at the top of this script by the test.
 (async () => {
   const steps = (globalThis.QUILVEX_PROBE_STEPS || "").split(" ").filter(Boolean);
-  const invoke = async (command, args) => {
-    const response = await fetch("ipc://localhost/" + command, {
-      method: "POST", body: JSON.stringify(args ?? {}), headers: { "Content-Type": "text/plain;charset=UTF-8" } });
-    const text = await response.text();
-    if (!response.ok) throw new Error(text);
-    return text === "" ? null : JSON.parse(text);
-  };
-  const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-  const wait = async (what, condition) => {
-    for (let i = 0; i < 120; i++) {
-      if (condition()) return;
-      await sleep(250);
-    }
-    throw new Error("waited in vain for " + what);
-  };
+  const { invoke, sleep, wait } = probe;
   const title = () => document.getElementById("doc-title");
   const titleText = () => (title().hidden ? "(none)" : title().textContent);
   const label = () => document.getElementById("text-file");
   const toast = () => document.querySelector(".toast")?.textContent ?? "";
-  const key = (k, mods) => window.dispatchEvent(new KeyboardEvent("keydown", { key: k, code: "Key" + k.toUpperCase(), bubbles: true, cancelable: true, ...mods }));
+  const key = (k, mods) => probe.key(window, k, mods);
   const pattern = () => document.querySelector("#pattern-editor .cm-content");
   const report = [];
   try {

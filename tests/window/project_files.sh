@@ -13,7 +13,7 @@ JSON
 # Runs the window with the probe's steps; the rest of the arguments go to quilvex.
 probe() {
   local steps="$1"; shift
-  { printf 'globalThis.QUILVEX_PROBE_STEPS = "%s";\n' "$steps"; cat "$HERE/probe-project.js"; } > "$WORK/probe.js"
+  { printf 'globalThis.QUILVEX_PROBE_STEPS = "%s";\n' "$steps"; cat "$HERE/probe-lib.js" "$HERE/probe-project.js"; } > "$WORK/probe.js"
   QUILVEX_SELFTEST=1 QUILVEX_SELFTEST_SCRIPT="$WORK/probe.js" timeout 100 "$QUILVEX" "$@" 2>/dev/null
 }
 

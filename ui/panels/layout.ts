@@ -9,6 +9,7 @@ import { settingsPanel } from "./settings";
 import { sidePanel } from "./side";
 import { statusPanel } from "./status";
 import { textLabelPanel } from "./text-label";
+import { textModePanel } from "./text-mode";
 import { themeButtonPanel } from "./theme";
 import { titlePanel } from "./title";
 import { toolbarPanel } from "./toolbar";
@@ -24,6 +25,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [errorLinePanel, "error-area"],
   [resultPanel, "result-pane"],
   [textLabelPanel, "text-head"],
+  [textModePanel, "text-modes"],
   [titlePanel, "doc-title"],
   [workspaceToolsPanel, "workspace-tools"],
   [historyPanel, "history-button"],
