@@ -1,5 +1,6 @@
 #include "engines/protocol/run_messages.h"
 
+#include <algorithm>
 #include <charconv>
 #include <utility>
 
@@ -125,6 +126,10 @@ Result<RunRequest> ReadRunRequest(Value&& message) {
     if (!escapes->is_bool()) return FieldError("replacementEscapes", "true or false");
     request.replacement_escapes = escapes->as_bool();
   }
+  if (const Value* packed = message.Find(u"packed")) {
+    if (!packed->is_bool()) return FieldError("packed", "true or false");
+    request.packed = packed->as_bool();
+  }
   if (Value* tests = Member(message, u"tests")) {
     if (!tests->is_array()) return FieldError("tests", "a list of strings");
     std::vector<std::u16string> strings;
@@ -147,6 +152,7 @@ json::Value RunRequestJson(const RunRequest& request) {
   if (request.text) o.push_back({u"text", Value(*request.text)});
   if (request.replacement) o.push_back({u"replacement", Value(*request.replacement)});
   if (request.replacement_escapes) o.push_back({u"replacementEscapes", Value(true)});
+  if (request.packed) o.push_back({u"packed", Value(true)});
   if (request.tests) {
     json::Array tests;
     for (const std::u16string& test : *request.tests) tests.emplace_back(test);
@@ -155,20 +161,12 @@ json::Value RunRequestJson(const RunRequest& request) {
   return Value(std::move(o));
 }
 
-std::string RunResultUtf8(double id, const RunAnswer& answer) {
-  std::string out = "{\"id\":";
-  AppendJsonNumber(out, id);
-  if (!answer.ok()) {
-    out += ",\"ok\":false,\"error\":";
-    AppendString(out, Utf8ToUtf16(answer.error().message));
-    out.push_back('}');
-    return out;
-  }
-  const RunSuccess& run = answer.value();
-  out.reserve(64 + run.matches.size() * 48 + (run.replaced ? run.replaced->text.size() : 0));
-  out += ",\"ok\":true,\"matches\":[";
-  for (std::size_t m = 0; m < run.matches.size(); ++m) {
-    const MatchSpan& match = run.matches[m];
+namespace {
+
+void AppendMatchObjects(std::string& out, const std::vector<MatchSpan>& matches) {
+  out += "\"matches\":[";
+  for (std::size_t m = 0; m < matches.size(); ++m) {
+    const MatchSpan& match = matches[m];
     if (m > 0) out.push_back(',');
     out += "{\"start\":";
     AppendCount(out, match.start);
@@ -192,7 +190,60 @@ std::string RunResultUtf8(double id, const RunAnswer& answer) {
     }
     out += "]}";
   }
-  out += "],\"truncated\":";
+  out.push_back(']');
+}
+
+void AppendPackedMatches(std::string& out, const std::vector<MatchSpan>& matches) {
+  // Group names by number, each written once (a number has one name).
+  std::vector<std::pair<std::uint32_t, const std::u16string*>> names;
+  out += "\"packedMatches\":{\"data\":[";
+  bool first = true;
+  const auto number = [&](std::size_t n) {
+    if (!first) out.push_back(',');
+    first = false;
+    AppendCount(out, n);
+  };
+  for (const MatchSpan& match : matches) {
+    number(match.start);
+    number(match.end);
+    number(match.groups.size());
+    for (const GroupSpan& group : match.groups) {
+      number(group.index);
+      number(group.start);
+      number(group.end);
+      if (group.name && std::none_of(names.begin(), names.end(), [&](const auto& n) { return n.first == group.index; })) {
+        names.emplace_back(group.index, &*group.name);
+      }
+    }
+  }
+  out += "],\"names\":{";
+  for (std::size_t k = 0; k < names.size(); ++k) {
+    if (k > 0) out.push_back(',');
+    out.push_back('"');
+    AppendCount(out, names[k].first);
+    out += "\":";
+    AppendString(out, *names[k].second);
+  }
+  out += "}}";
+}
+
+}  // namespace
+
+std::string RunResultUtf8(double id, const RunAnswer& answer, MatchLayout layout) {
+  std::string out = "{\"id\":";
+  AppendJsonNumber(out, id);
+  if (!answer.ok()) {
+    out += ",\"ok\":false,\"error\":";
+    AppendString(out, Utf8ToUtf16(answer.error().message));
+    out.push_back('}');
+    return out;
+  }
+  const RunSuccess& run = answer.value();
+  out.reserve(64 + run.matches.size() * 48 + (run.replaced ? run.replaced->text.size() : 0));
+  out += ",\"ok\":true,";
+  if (layout == MatchLayout::kPacked) AppendPackedMatches(out, run.matches);
+  else AppendMatchObjects(out, run.matches);
+  out += ",\"truncated\":";
   out += run.truncated ? "true" : "false";
   out += ",\"elapsed\":";
   AppendJsonNumber(out, run.elapsed);

@@ -45,6 +45,8 @@ struct RunRequest {
   std::optional<std::u16string> replacement;
   bool replacement_escapes = false;
   std::optional<std::vector<std::u16string>> tests;
+  // Answer with the matches packed (MatchLayout::kPacked), as the page asks.
+  bool packed = false;
 };
 
 struct Span {
@@ -96,12 +98,21 @@ using RunAnswer = Result<RunSuccess>;
 // The request as the page would post it; for clients such as qvx.
 [[nodiscard]] json::Value RunRequestJson(const RunRequest& request);
 
+// How the matches of an answer are written. kObjects: `matches`, a list of
+// {start, end, groups: [{index, name?, start, end}]}. kPacked: `packedMatches`,
+// {data, names}: `data` one list of integers, per match start, end and the
+// group count, then per group index, start and end; `names` the group names
+// by group number. A page's answer of 20,000 matches is a third the size
+// packed, and travels and parses that much faster.
+enum class MatchLayout { kObjects, kPacked };
+
 // The final message of a run as UTF-8 JSON: {id, ok: true, matches, …} or
 // {id, ok: false, error}; the same text json::SerializeUtf8 would write for
 // it, lone surrogates as \u escapes. Written directly rather than through a
 // json::Value: an answer can hold 20,000 matches and a replaced text of
 // millions of characters, and building the tree would cost more than the run.
-[[nodiscard]] std::string RunResultUtf8(double id, const RunAnswer& answer);
+[[nodiscard]] std::string RunResultUtf8(double id, const RunAnswer& answer,
+                                        MatchLayout layout = MatchLayout::kObjects);
 
 // {id, loading: flavor} and {id, loaded: true}.
 [[nodiscard]] json::Value LoadingNotice(double id, std::u16string_view flavor);

@@ -59,6 +59,7 @@ TEST(RunMessages, RefusesAMalformedRequestNamingTheField) {
       {R"({"id":1,"text":null})", "“text”"},
       {R"({"id":1,"replacementEscapes":"yes"})", "“replacementEscapes”"},
       {R"({"id":1,"tests":["a",2]})", "“tests”"},
+      {R"({"id":1,"packed":1})", "“packed”"},
   };
   for (const auto& c : kCases) {
     Result<RunRequest> request = ReadRunRequest(ParseOrDie(c.message));
@@ -90,6 +91,24 @@ TEST(RunMessages, WritesResultsAsThePageReadsThem) {
             R"({"id":4,"ok":false,"error":"Nope “x”"})");
   EXPECT_EQ(json::SerializeUtf8(LoadingNotice(5, u"pcre2")), R"({"id":5,"loading":"pcre2"})");
   EXPECT_EQ(json::SerializeUtf8(LoadedNotice(5)), R"({"id":5,"loaded":true})");
+}
+
+TEST(RunMessages, PacksMatchesWhenAsked) {
+  Result<RunRequest> request = ReadRunRequest(ParseOrDie(R"({"id":1,"packed":true})"));
+  ASSERT_TRUE(request.ok());
+  EXPECT_TRUE(request.value().packed);
+  RunSuccess run;
+  // A named group in two matches is named once; an empty match has no groups.
+  run.matches.push_back({0, 4, {{1, u"y", 0, 2}, {3, std::nullopt, 2, 4}}});
+  run.matches.push_back({7, 7, {}});
+  run.matches.push_back({9, 12, {{1, u"y", 9, 10}, {2, u"q\"", 10, 12}}});
+  run.elapsed = 2;
+  EXPECT_EQ(RunResultUtf8(8, RunAnswer(run), MatchLayout::kPacked),
+            R"({"id":8,"ok":true,"packedMatches":{"data":[0,4,2,1,0,2,3,2,4,7,7,0,9,12,2,1,9,10,2,10,12],)"
+            R"("names":{"1":"y","2":"q\""}},"truncated":false,"elapsed":2})");
+  RunSuccess none;
+  EXPECT_EQ(RunResultUtf8(9, RunAnswer(none), MatchLayout::kPacked),
+            R"({"id":9,"ok":true,"packedMatches":{"data":[],"names":{}},"truncated":false,"elapsed":0})");
 }
 
 }  // namespace

@@ -143,7 +143,8 @@ void WorkerSession::HandleValue(Value&& message, const Post& post) {
   if (request.replacement) input.replacement = *request.replacement;
   input.replacement_escapes = request.replacement_escapes;
   if (request.tests) input.tests = std::span<const std::u16string>(*request.tests);
-  post(protocol::RunResultUtf8(request.id, engine->adapter->Run(input, protocol::kMaxMatches)));
+  post(protocol::RunResultUtf8(request.id, engine->adapter->Run(input, protocol::kMaxMatches),
+                               request.packed ? protocol::MatchLayout::kPacked : protocol::MatchLayout::kObjects));
 }
 
 }  // namespace qx::worker

@@ -1,17 +1,18 @@
-// Matches packed into one array of integers for the trip from a Web Worker
-// to the page. Copying 20,000 small objects between threads costs more than
-// the search that found them; one transferable buffer costs nothing to move,
-// and the page unpacks it in a single pass.
+// Matches packed into one array of integers for the trip to the page.
+// Copying 20,000 small objects between threads costs more than the search
+// that found them: from the javascript Web Worker they come as one
+// transferred buffer, from a native worker as one JSON list of numbers (a
+// third the size of the objects), and the page unpacks them in a single pass.
 import type { GroupSpan, MatchSpan } from "./protocol";
 
 export interface PackedMatches {
   /** Per match: start, end, group count, then per group: index, start, end. */
-  data: Int32Array;
+  data: Int32Array | readonly number[];
   /** Group names by group number, for the groups that have one. */
   names: Record<number, string>;
 }
 
-export function packMatches(matches: readonly MatchSpan[]): PackedMatches {
+export function packMatches(matches: readonly MatchSpan[]): PackedMatches & { data: Int32Array } {
   let size = 0;
   for (const match of matches) size += 3 + 3 * match.groups.length;
   const data = new Int32Array(size);
@@ -29,6 +30,13 @@ export function packMatches(matches: readonly MatchSpan[]): PackedMatches {
     }
   }
   return { data, names };
+}
+
+/** The answer with its matches unpacked; any other message as it came. */
+export function withMatches<M extends object>(message: M): M {
+  if (!("packedMatches" in message)) return message;
+  const { packedMatches, ...rest } = message as M & { packedMatches: PackedMatches };
+  return { ...rest, matches: unpackMatches(packedMatches) } as M;
 }
 
 export function unpackMatches({ data, names }: PackedMatches): MatchSpan[] {

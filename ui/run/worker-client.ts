@@ -5,8 +5,8 @@
 // backends are made on first use, and each keeps its own text cache, so the
 // client remembers the latest text and hands it to a backend that lacks it.
 import { invoke, invokeWithBytes, listen } from "../shell/bridge";
-import { type PackedMatches, unpackMatches } from "./packed-matches";
-import type { EnginesReport, EnginesRequest, PomskyReport, PomskyRequest, RunRequest, RunSuccess, WorkerMessage } from "./protocol";
+import { withMatches } from "./packed-matches";
+import type { EnginesReport, EnginesRequest, PomskyReport, PomskyRequest, RunRequest, WorkerMessage } from "./protocol";
 
 export interface WorkerClient {
   /** Sends a request; its `text`, when present, becomes the client's text. */
@@ -89,15 +89,7 @@ export class RoutingWorkerClient implements WorkerClient {
 export function webWorkerBackend(scriptUrl: string): BackendFactory {
   return (events) => {
     const worker = new Worker(scriptUrl, { type: "module" });
-    worker.onmessage = (event: MessageEvent<WorkerMessage | (Omit<RunSuccess, "matches"> & { id: number; packedMatches: PackedMatches })>) => {
-      const data = event.data;
-      if ("packedMatches" in data) {
-        const { packedMatches, ...rest } = data;
-        events.message({ ...rest, matches: unpackMatches(packedMatches) });
-      } else {
-        events.message(data);
-      }
-    };
+    worker.onmessage = (event: MessageEvent<WorkerMessage>) => events.message(withMatches(event.data));
     worker.onerror = (event: ErrorEvent) => {
       event.preventDefault();
       events.error(event.message || "an unknown error");
@@ -125,11 +117,14 @@ export function nativeWorkerBackend(): BackendFactory {
       ended = true;
       events.error(error instanceof Error ? error.message : String(error));
     };
+    // Runs ask for their matches packed; the client unpacks them.
     const send = (workerId: number, request: RunRequest | EnginesRequest | PomskyRequest) =>
-      invokeWithBytes("worker_post", encoder.encode(JSON.stringify(request)), { worker: String(workerId) }).catch(fail);
+      invokeWithBytes("worker_post", encoder.encode(JSON.stringify("source" in request ? { ...request, packed: true } : request)), {
+        worker: String(workerId),
+      }).catch(fail);
     const stopMessages = listen("worker-message", (payload) => {
       const { id: from, message } = payload as { id: number; message: WorkerMessage | EnginesReport | PomskyReport };
-      if (from === id && !ended) events.message(message);
+      if (from === id && !ended) events.message(withMatches(message));
     });
     const stopExits = listen("worker-exit", (payload) => {
       const { id: from, status } = payload as { id: number; status: number };
