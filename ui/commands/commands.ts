@@ -43,6 +43,7 @@ export class Commands {
   recordHistory: () => void = () => {};
   private startOverSnapshot: StartOverSnapshot | null = null;
   private startOverToast: ToastHandle | null = null;
+  private readonly stopWatching: () => void;
 
   constructor(private readonly deps: CommandDeps) {
     this.project = new ProjectCommands({
@@ -54,7 +55,7 @@ export class Commands {
       recordHistory: () => this.recordHistory(),
     });
     // The offer to undo New ends as soon as the user types.
-    deps.store.subscribe(
+    this.stopWatching = deps.store.subscribe(
       (state) => state.canUndoNew,
       (can) => {
         if (can) return;
@@ -63,6 +64,11 @@ export class Commands {
         this.startOverToast = null;
       },
     );
+  }
+
+  destroy(): void {
+    this.stopWatching();
+    this.startOverToast?.dismiss();
   }
 
   private get state(): SessionState {
