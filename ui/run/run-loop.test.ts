@@ -151,3 +151,30 @@ describe("RunLoop", () => {
     expect(answers).toEqual([{ id: 1, ok: false, error: "The matching engine failed: an unknown error" }]);
   });
 });
+
+describe("a worker that dies", () => {
+  it("while idle is replaced, so the next run answers from a fresh worker without a time-out", () => {
+    const { loop, timers, workers, events, answers } = setUp();
+    const text = { toString: () => "abc" };
+    loop.schedule(plan("a"), text);
+    workers[0].answer(ok(1));
+    workers[0].events.error("the worker process ended (status 9)");
+    loop.schedule(plan("b"), text);
+    expect(workers).toHaveLength(2);
+    expect(workers[0].terminated).toBe(true);
+    expect(workers[1].posted[0]).toMatchObject({ source: "b", text: "abc" });
+    workers[1].answer(ok(2));
+    timers.advance(5_000);
+    expect(answers.map((a) => a.id)).toEqual([1, 2]);
+    expect(events).toEqual([]);
+  });
+
+  it("during a run answers that run with the failure, never as backtracking", () => {
+    const { loop, timers, workers, events, answers } = setUp();
+    loop.schedule(plan("a"), { toString: () => "" });
+    workers[0].events.error("the worker process ended (status 9)");
+    timers.advance(5_000);
+    expect(answers).toEqual([{ id: 1, ok: false, error: "The matching engine failed: the worker process ended (status 9)" }]);
+    expect(events).toEqual([]);
+  });
+});

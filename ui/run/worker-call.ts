@@ -104,11 +104,13 @@ export class WorkerCall {
   }
 
   // A worker that fails as a whole answers the request in flight with the
-  // failure, and is not trusted with another.
+  // failure, and is not trusted with another: one that died while idle is
+  // replaced too, so the next request goes to a fresh worker at once rather
+  // than waiting out its time limit on a dead one.
   private failed(message: string): void {
     const inFlight = this.inFlight;
-    if (!inFlight) return;
     this.dropWorker();
+    if (!inFlight) return;
     this.settle({
       kind: "answer",
       result: { id: inFlight.id, ok: false, error: `The matching engine failed: ${message || "an unknown error"}` },
