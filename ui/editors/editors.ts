@@ -51,10 +51,35 @@ export interface OneLineNotices {
 
 const isPasteOrDrop = (tr: Transaction) => tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
 
+/** Whether the pattern may hold several lines as it will be: a Pomsky pattern, or extended mode. */
+function multiLine(behaviour: FlavorBehaviour, pattern: string): boolean {
+  return behaviour.pomsky || isExtendedMode(pattern, behaviour.flags);
+}
+
+/**
+ * A paste or drop into the pattern, joined onto one line before the editor
+ * splits it into lines, so each line break keeps its own escape (CR LF as
+ * \r\n, a lone CR as \r) — once inserted, every break reads as a line feed.
+ * Whether the pattern is multi-line is decided on the pattern as it will be.
+ */
+function joinPastes(notices: OneLineNotices): Extension {
+  return EditorView.clipboardInputFilter.of((text, state) => {
+    if (!hasLineBreak(text)) return text;
+    const behaviour = state.facet(flavorBehaviour);
+    const { from, to } = state.selection.main;
+    const doc = state.doc.toString();
+    if (multiLine(behaviour, doc.slice(0, from) + text + doc.slice(to))) return text;
+    // Filters must not act; the notice waits for the paste to be done.
+    queueMicrotask(() => notices.joined(behaviour.hasX));
+    return joinPastedLines(doc.slice(0, from), text, behaviour.quotes);
+  });
+}
+
 /**
  * The one-line rule of the pattern and the replacement: Enter never breaks
- * the line, a pasted line break becomes its escape in the pattern (unless the
- * pattern is multi-line now) and is refused in the replacement.
+ * the line, and a pasted line break that reaches the editor (pastes into the
+ * pattern are joined before, see joinPastes) is refused in the replacement
+ * and joined in the pattern, unless the pattern is multi-line now.
  */
 function oneLine(field: "pattern" | "replacement", notices: OneLineNotices): Extension {
   return EditorState.transactionFilter.of((tr): TransactionSpec | readonly TransactionSpec[] => {
@@ -62,7 +87,7 @@ function oneLine(field: "pattern" | "replacement", notices: OneLineNotices): Ext
     if (tr.newDoc.lines <= 1) return tr;
     const behaviour = tr.startState.facet(flavorBehaviour);
     const paste = isPasteOrDrop(tr);
-    if (field === "pattern" && (behaviour.pomsky || isExtendedMode(tr.startState.doc.toString(), behaviour.flags))) return tr;
+    if (field === "pattern" && multiLine(behaviour, tr.newDoc.toString())) return tr;
     if (!paste) return tr.newDoc.lines <= tr.startState.doc.lines ? tr : [];
     // Filters must not act; the notices wait for the transaction to be done.
     if (field === "replacement") {
@@ -156,7 +181,11 @@ export class Editors {
           ],
         }),
       });
-    this.pattern = field("pattern", docs.pattern, "regular expression", "Pattern", [lintMarks, ...(extra.pattern ?? [])]);
+    this.pattern = field("pattern", docs.pattern, "regular expression", "Pattern", [
+      joinPastes(notices),
+      lintMarks,
+      ...(extra.pattern ?? []),
+    ]);
     this.replacement = field(
       "replacement",
       docs.replacement,

@@ -100,8 +100,13 @@ export class MainRun {
     const text = state.docs.text;
     const step = this.pomskyStep(state);
     const marks = step && step.kind !== "wait" ? step.marks : [];
-    // The compiler's answer brings the run; until then the last results stand.
-    if (step?.kind === "wait") return;
+    // The compiler's answer brings the run; until then the last results stand,
+    // but no answer to an earlier request may land any more.
+    if (step?.kind === "wait") {
+      const id = this.loop.schedule(null, text);
+      store.dispatch({ type: "runPlanned", id, outcome: "run", marks: state.run.marks });
+      return;
+    }
     if (step?.kind === "failed") {
       const id = this.loop.schedule(null, text);
       store.dispatch({ type: "runPlanned", id, outcome: "failed", error: step.error, marks });

@@ -69,7 +69,9 @@ export const toolbarPanel: Panel<ToolbarSlice> = {
         );
         findMode.setAttribute("aria-pressed", String(!slice.replace));
         replaceToggle.setAttribute("aria-pressed", String(slice.replace));
-        escapesButton.setAttribute("aria-pressed", String(slice.escapes));
+        // A flavor whose replacement fixes escapes shows the switch off, whatever was chosen before.
+        const escapes = escapesSwitchState(catalogue.runFlavor(slice.flavor));
+        escapesButton.setAttribute("aria-pressed", String(slice.escapes && escapes.enabled));
       },
     };
   },
