@@ -161,3 +161,15 @@ test("the project and its edited state survive a reload", async ({ page }) => {
   await page.reload();
   await expect(page.locator("#doc-title")).toHaveText("kept.quilvex · Edited");
 });
+
+test("the escapes switch shows off while a flavor's replacement fixes its escapes, and comes back on", async ({ page }) => {
+  await page.locator("#replace-toggle").click();
+  const escapes = page.locator("#replace-escapes");
+  await escapes.click();
+  await expect(escapes).toHaveAttribute("aria-pressed", "true");
+  await page.locator("#flavor").selectOption("python");
+  await expect(escapes).toBeDisabled();
+  await expect(escapes).toHaveAttribute("aria-pressed", "false");
+  await page.locator("#flavor").selectOption("javascript");
+  await expect(escapes).toHaveAttribute("aria-pressed", "true");
+});
