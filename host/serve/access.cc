@@ -3,6 +3,7 @@
 #include <sys/random.h>
 
 #include <cstdint>
+#include <string>
 
 namespace quilvex::host {
 
@@ -50,6 +51,16 @@ bool MayUseBridge(std::string_view token, const char* cookie_header, const char*
   if (cookie_header == nullptr) return false;
   std::optional<std::string> sent = CookieValue(cookie_header, kTokenCookie);
   return sent.has_value() && TokensEqual(*sent, token);
+}
+
+std::string LargestBodyMessage() {
+  return "This request is larger than Quilvex takes (" + std::to_string(kLargestBridgeBody >> 20) + " MiB).";
+}
+
+std::string SameSitePath(std::string_view path) {
+  const std::size_t first = path.find_first_not_of('/');
+  if (first == std::string_view::npos) return "/";
+  return "/" + std::string(path.substr(first));
 }
 
 }  // namespace quilvex::host

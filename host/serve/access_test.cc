@@ -44,5 +44,19 @@ TEST(MayUseBridge, NeedsTheCookieAndOurOrigin) {
   }
 }
 
+TEST(SameSitePath, NeverNamesAnotherHost) {
+  const struct {
+    const char* path;
+    const char* expected;
+  } kCases[] = {
+      {"/", "/"},
+      {"/index.html", "/index.html"},
+      {"//evil.example/", "/evil.example/"},
+      {"///evil.example/a", "/evil.example/a"},
+      {"//", "/"},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(SameSitePath(c.path), c.expected) << c.path;
+}
+
 }  // namespace
 }  // namespace quilvex::host

@@ -83,7 +83,8 @@ void HandleStatic(SoupServer*, SoupServerMessage* message, const char* path, GHa
     std::string cookie = std::string(kTokenCookie) + "=" + state->options.token +
                          "; HttpOnly; SameSite=Strict; Path=/";
     soup_message_headers_replace(response_headers, "Set-Cookie", cookie.c_str());
-    soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, path);
+    // Back to this page's own path: "//host/" would send the browser elsewhere.
+    soup_server_message_set_redirect(message, SOUP_STATUS_SEE_OTHER, SameSitePath(path).c_str());
     return;
   }
   std::optional<std::string> file = ResolveAssetPath(state->options.page_root, path);
@@ -104,6 +105,23 @@ void HandleStatic(SoupServer*, SoupServerMessage* message, const char* path, GHa
     return;
   }
   soup_server_message_set_response(message, type.c_str(), SOUP_MEMORY_TAKE, contents, length);
+}
+
+// Runs once a bridge request's headers are in and before its body is read:
+// a stranger, or a body larger than any the page sends, is answered now,
+// so a hostile page can't make the server hold half a gigabyte to refuse it.
+void CheckIpcBeforeBody(SoupServer*, SoupServerMessage* message, const char*, GHashTable*, gpointer data) {
+  auto* state = static_cast<State*>(data);
+  if (!CheckHost(message, *state) || !CheckBridgeAccess(message, *state)) return;
+  SoupMessageHeaders* headers = soup_server_message_get_request_headers(message);
+  if (soup_message_headers_get_encoding(headers) != SOUP_ENCODING_CONTENT_LENGTH &&
+      std::strcmp(soup_server_message_get_method(message), "POST") == 0) {
+    AnswerText(message, SOUP_STATUS_LENGTH_REQUIRED, "A command must say how long its body is.");
+    return;
+  }
+  if (soup_message_headers_get_content_length(headers) > static_cast<goffset>(kLargestBridgeBody)) {
+    AnswerText(message, SOUP_STATUS_REQUEST_ENTITY_TOO_LARGE, LargestBodyMessage());
+  }
 }
 
 void HandleIpc(SoupServer*, SoupServerMessage* message, const char* path, GHashTable*, gpointer data) {
@@ -207,6 +225,7 @@ std::string PageServer::Listen() {
     return "The page isn’t built: " + index + " is missing. Run ./quilvex build.";
   }
   state_->server = soup_server_new("server-header", "quilvex-serve", nullptr);
+  soup_server_add_early_handler(state_->server, "/ipc", CheckIpcBeforeBody, state_, nullptr);
   soup_server_add_handler(state_->server, "/ipc", HandleIpc, state_, nullptr);
   soup_server_add_handler(state_->server, "/events", HandleEvents, state_, nullptr);
   soup_server_add_handler(state_->server, nullptr, HandleStatic, state_, nullptr);

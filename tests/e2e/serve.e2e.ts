@@ -1,4 +1,7 @@
 // quilvex-serve's bridge answers only the page opened from the address it printed.
+import { execFileSync } from "node:child_process";
+import { readFileSync } from "node:fs";
+import { request as httpRequest } from "node:http";
 import { expect, test } from "@playwright/test";
 import { testToken } from "./token";
 
@@ -53,4 +56,54 @@ test("files outside the application data folder are refused", async ({ request }
   });
   expect(answer.status()).toBe(400);
   expect(await answer.text()).not.toContain("root:");
+});
+
+/** The server's peak resident memory so far, in KiB, from /proc. */
+function peakMemory(): number {
+  const port = new URL(test.info().project.use.baseURL ?? "").port;
+  const pid = execFileSync("pgrep", ["-f", `quilvex-serve --port ${port}`]).toString().trim().split("\n")[0];
+  const status = readFileSync(`/proc/${pid}/status`, "utf8");
+  return Number(/VmHWM:\s+(\d+) kB/.exec(status)?.[1]);
+}
+
+/** Posts a body of `size` bytes, streamed, and resolves with the status; the server may answer before it is sent. */
+function postHuge(path: string, size: number, headers: Record<string, string> = {}): Promise<number> {
+  const url = new URL(path, test.info().project.use.baseURL);
+  return new Promise((resolve, reject) => {
+    const request = httpRequest(
+      url,
+      { method: "POST", headers: { "Content-Length": String(size), ...headers } },
+      (response) => {
+        response.resume();
+        resolve(response.statusCode ?? 0);
+        request.destroy();
+      },
+    );
+    request.on("error", (error) => (request.destroyed ? undefined : reject(error)));
+    const chunk = Buffer.alloc(1 << 20, 97);
+    let sent = 0;
+    const pump = () => {
+      while (sent < size && !request.destroyed) {
+        sent += chunk.length;
+        if (!request.write(chunk)) return void request.once("drain", pump);
+      }
+      if (!request.destroyed) request.end();
+    };
+    pump();
+  });
+}
+
+test("a huge body is refused before it is read: a stranger's with 403, ours with 413", async () => {
+  const before = peakMemory();
+  expect(await postHuge("/ipc/x", 512 << 20)).toBe(403);
+  expect(await postHuge("/ipc/worker_post", 512 << 20, { Cookie: `quilvex-token=${testToken}`, worker: "1" })).toBe(413);
+  expect(peakMemory() - before).toBeLessThan(64 * 1024);
+});
+
+test("a token link that names another host redirects to this one", async ({ request, baseURL }) => {
+  // The path "//evil.example/": a redirect to it as it stands would leave for evil.example.
+  const answer = await request.get(`${baseURL}/evil.example/?token=${testToken}`, { maxRedirects: 0 });
+  expect(answer.status()).toBe(303);
+  const location = new URL(answer.headers().location, baseURL);
+  expect([location.host, location.pathname]).toEqual([new URL(baseURL ?? "").host, "/evil.example/"]);
 });
