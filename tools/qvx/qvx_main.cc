@@ -1,11 +1,14 @@
 // qvx: the command line of the analysis core and the engines, for people who
 // script and for tests.
 //
-//   qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]… PATTERN [FILE]
+//   qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]… [--time-limit MS] PATTERN [FILE]
 //       Runs one request through a quilvex-worker (the one beside qvx) over
 //       FILE, or standard input, and prints the RunResult as one line of
 //       JSON. Exit status 0 when the run succeeded, 1 when it answered
 //       ok: false, 2 for a usage error (unknown flavor, unreadable file).
+//       Like the page, a run has 2,000 ms (--time-limit, 0 for no limit;
+//       2 minutes while its engine loads): past it the worker is ended and
+//       the page's message is printed as an ok: false answer.
 //       For a Pomsky flavor PATTERN is a Pomsky expression: the worker
 //       compiles it first, and the compiled regex runs in the target's
 //       engine; when it compiles to nothing, the compiler's answer is printed
@@ -27,7 +30,10 @@
 
 #include <cstdio>
 #include <cstring>
+#include <chrono>
 #include <condition_variable>
+#include <cerrno>
+#include <cstdlib>
 #include <fstream>
 #include <iostream>
 #include <iterator>
@@ -51,7 +57,7 @@
 namespace {
 
 constexpr char kUsage[] =
-    "usage: qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]... PATTERN [FILE]\n"
+    "usage: qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]... [--time-limit MS] PATTERN [FILE]\n"
     "       qvx parse --flavor F [--flags L] PATTERN\n"
     "       qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE\n"
     "       qvx explain --flavor F [--flags L] [--json] PATTERN\n";
@@ -74,6 +80,8 @@ struct Arguments {
   bool json = false;
   std::vector<std::string> tests;
   std::vector<std::string> positional;
+  // The run's time limit in milliseconds; 0 means none.
+  long time_limit_ms = 2000;
 };
 
 // Reads the options that `command` allows; on a mistake returns the message.
@@ -105,7 +113,7 @@ std::optional<std::string> ReadArguments(const std::string& command, int argc, c
       continue;
     }
     const bool takes_value = arg == "--flavor" || arg == "--flags" ||
-                             (run && (arg == "--replace" || arg == "--test")) ||
+                             (run && (arg == "--replace" || arg == "--test" || arg == "--time-limit")) ||
                              (replacement && arg == "--pattern");
     if (!takes_value) return "unknown option " + arg + " for qvx " + command;
     if (!value) {
@@ -116,7 +124,13 @@ std::optional<std::string> ReadArguments(const std::string& command, int argc, c
     else if (arg == "--flags") out.flags = *value;
     else if (arg == "--replace") out.replacement = *value;
     else if (arg == "--pattern") out.pattern = *value;
-    else out.tests.push_back(*value);
+    else if (arg == "--time-limit") {
+      char* end = nullptr;
+      errno = 0;
+      const long ms = std::strtol(value->c_str(), &end, 10);
+      if (value->empty() || *end != '\0' || errno != 0 || ms < 0) return "--time-limit needs milliseconds, such as 2000";
+      out.time_limit_ms = ms;
+    } else out.tests.push_back(*value);
   }
   if (!out.flavor) return "--flavor is required";
   if (replacement && !out.pattern) return "--pattern is required";
@@ -146,6 +160,17 @@ std::optional<std::string> ReadAll(const std::optional<std::string>& path) {
   content << file.rdbuf();
   if (file.bad()) return std::nullopt;
   return content.str();
+}
+
+// Milliseconds as seconds the way the page writes them: "2", "1.5".
+std::string SecondsText(long ms) {
+  std::string text = std::to_string(ms / 1000);
+  if (ms % 1000 != 0) {
+    std::string fraction = std::to_string(1000 + ms % 1000).substr(1);
+    while (fraction.back() == '0') fraction.pop_back();
+    text += "." + fraction;
+  }
+  return text;
 }
 
 int Run(const Arguments& args) {
@@ -190,11 +215,23 @@ int Run(const Arguments& args) {
   std::optional<std::string> result;
   std::optional<qx::json::Value> result_value;
   std::optional<qx::worker::WorkerExit> ended;
+  // The page's limits: the run's own, and two minutes while an engine loads.
+  using Clock = std::chrono::steady_clock;
+  const bool limited = args.time_limit_ms > 0;
+  const auto run_limit = std::chrono::milliseconds(args.time_limit_ms);
+  constexpr auto kLoadLimit = std::chrono::minutes(2);
+  Clock::time_point deadline = Clock::now() + run_limit;
+  bool loading = false;
   auto worker = qx::worker::WorkerProcess::Start(
       [&](std::string message) {
         // Progress notices carry neither "ok" nor "pomsky"; answers do.
         qx::Result<qx::json::Value> parsed = qx::json::ParseUtf8(message);
-        if (!parsed.ok() || (parsed.value().Find(u"ok") == nullptr && parsed.value().Find(u"pomsky") == nullptr)) {
+        if (!parsed.ok()) return;
+        if (parsed.value().Find(u"ok") == nullptr && parsed.value().Find(u"pomsky") == nullptr) {
+          std::lock_guard lock(mutex);
+          loading = parsed.value().Find(u"loading") != nullptr;
+          deadline = Clock::now() + (loading ? std::chrono::duration_cast<Clock::duration>(kLoadLimit) : run_limit);
+          done.notify_all();
           return;
         }
         std::lock_guard lock(mutex);
@@ -210,18 +247,41 @@ int Run(const Arguments& args) {
         done.notify_all();
       });
   if (!worker.ok()) return Fail(kWorkerFailed, worker.error().message);
+  std::optional<std::string> timed_out;  // "run" or "load" once a limit ran out
   // One request, one answer: the next request goes once this one is answered.
   const auto ask = [&](const qx::json::Value& message) -> std::optional<std::string> {
     std::unique_lock lock(mutex);
     result.reset();
     result_value.reset();
+    loading = false;
+    deadline = Clock::now() + run_limit;
     lock.unlock();
     worker.value()->Post(qx::json::SerializeUtf8(message));
     lock.lock();
-    done.wait(lock, [&] { return result.has_value() || ended.has_value(); });
+    const auto answered = [&] { return result.has_value() || ended.has_value(); };
+    if (!limited) {
+      done.wait(lock, answered);
+      return result;
+    }
+    // The deadline moves with the worker's notices, so wait for it anew each time.
+    while (!answered() && Clock::now() < deadline) done.wait_until(lock, deadline);
+    if (!answered()) timed_out = loading ? "load" : "run";
     return result;
   };
   const auto ended_early = [&] {
+    if (timed_out) {
+      // As the page says it, as the answer to the run.
+      worker.value()->Terminate();
+      const std::string label = qx::catalogue::Info(run_flavor).label;
+      const std::string message =
+          *timed_out == "load"
+              ? "The " + label + " engine didn’t load within 2 minutes. Try again, or restart Quilvex."
+              : "Stopped after " + SecondsText(args.time_limit_ms) + " s. The pattern may be backtracking catastrophically.";
+      const std::string answer = qx::protocol::RunResultUtf8(1, qx::protocol::RunAnswer(qx::Error{message}));
+      std::fwrite(answer.data(), 1, answer.size(), stdout);
+      std::fputc('\n', stdout);
+      return kRunFailed;
+    }
     return Fail(kWorkerFailed,
                 "the worker ended without answering (status " + std::to_string(ended->status()) + ")");
   };

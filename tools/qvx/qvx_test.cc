@@ -137,6 +137,8 @@ TEST(Qvx, UsageMistakesSaySoAndFail) {
       {{"explode"}, "unknown command"},
       {{"replacement", "--flavor", "go", "$1"}, "--pattern is required"},
       {{"replacement", "--flavor", "go", "--pattern", "(a)"}, "qvx replacement takes one template"},
+      {{"run", "--flavor", "pcre2", "--time-limit", "soon", "a"}, "--time-limit needs milliseconds"},
+      {{"run", "--flavor", "pcre2", "--time-limit", "-5", "a"}, "--time-limit needs milliseconds"},
   };
   for (const auto& c : kCases) {
     const Outcome run = Qvx(c.args);
@@ -144,6 +146,28 @@ TEST(Qvx, UsageMistakesSaySoAndFail) {
     EXPECT_NE(run.err.find(c.says), std::string::npos) << run.err;
     EXPECT_EQ(run.out, "");
   }
+}
+
+TEST(Qvx, ARunPastItsTimeLimitEndsWithThePagesMessage) {
+  // Python's re has no limit of its own: only the time limit ends this.
+  const std::string text = std::string(28, 'a') + "b";
+  const struct {
+    std::vector<std::string> args;
+    const char* answer;
+  } kCases[] = {
+      {{"run", "--flavor", "python", "(a+)+$"},
+       R"({"id":1,"ok":false,"error":"Stopped after 2 s. The pattern may be backtracking catastrophically."})"},
+      {{"run", "--flavor", "python", "--time-limit", "1500", "(a+)+$"},
+       R"({"id":1,"ok":false,"error":"Stopped after 1.5 s. The pattern may be backtracking catastrophically."})"},
+  };
+  for (const auto& c : kCases) {
+    const Outcome run = Qvx(c.args, text);
+    EXPECT_EQ(run.status, 1) << run.err;
+    EXPECT_EQ(run.out, std::string(c.answer) + "\n");
+  }
+  // Without a limit the same engine answers a quick run as always.
+  const Outcome quick = Qvx({"run", "--flavor", "python", "--time-limit", "0", "a+"}, "aa");
+  EXPECT_EQ(quick.status, 0) << quick.err;
 }
 
 TEST(Qvx, PrintsTheTokensOfAReplacement) {
