@@ -23,6 +23,9 @@ using qx::json::Value;
 
 // Bounds what one read answer can hold in memory (the page gets it whole).
 constexpr std::size_t kMaxReadSize = std::size_t{256} << 20;
+// A text read whole is JSON-escaped for the page, up to six times its size;
+// the largest text the page opens is a 60 MiB project.
+constexpr std::size_t kMaxTextReadSize = std::size_t{64} << 20;
 
 Value Text(std::string_view utf8) { return Value(qx::Utf8ToUtf16(utf8)); }
 
@@ -67,7 +70,11 @@ CommandAnswer ReadTextFileCommand(HostContext& context, const Request& request) 
   auto path = ScopedPath(context, request, "fs_read_text_file", Access::kRead,
                          AccessScope::Follow::kAll);
   if (!path.ok()) return CommandAnswer::Failure(path.error().message);
-  auto bytes = ReadWholeFile(path.value(), kMaxReadSize);
+  auto bytes = ReadWholeFile(path.value(), kMaxTextReadSize);
+  if (!bytes.ok() && bytes.error().message == SystemError(EFBIG).message) {
+    return CommandAnswer::Failure("This file is larger than Quilvex reads as text (" +
+                                  std::to_string(kMaxTextReadSize >> 20) + " MiB).");
+  }
   if (!bytes.ok()) return CommandAnswer::Failure(bytes.error().message);
   return CommandAnswer::Json(Text(bytes.value()));
 }
@@ -156,9 +163,23 @@ CommandAnswer WriteFileCommand(HostContext& context, const Request& request) {
   if (!context.scope.Allows(target, AccessScope::Follow::kAll)) {
     return CommandAnswer::Failure(ScopeRefusal(context, refused));
   }
-  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | (create_new ? O_EXCL : O_TRUNC);
+  // O_NONBLOCK keeps open() from waiting forever on a FIFO no one reads;
+  // only a regular file is written (and truncated only once known to be one).
+  int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (create_new ? O_EXCL : 0);
   int fd = open(target.c_str(), flags, 0666);
-  if (fd < 0) return CommandAnswer::Failure(SystemError(errno).message);
+  if (fd < 0) return CommandAnswer::Failure(errno == ENXIO ? "Not a regular file" : SystemError(errno).message);
+  struct stat info;
+  if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    close(fd);
+    return CommandAnswer::Failure("Not a regular file");
+  }
+  if (!create_new && ftruncate(fd, 0) != 0) {
+    const int error = errno;
+    close(fd);
+    return CommandAnswer::Failure(SystemError(error).message);
+  }
+  // Back to blocking writes: a regular file's never wait, and WriteAll expects whole writes.
+  fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
   auto written = WriteAll(fd, request.bytes());
   int closed = close(fd);
   if (!written.ok()) return CommandAnswer::Failure(written.error().message);

@@ -421,6 +421,27 @@ TEST_F(HostCommandsTest, FileFacilitiesMakeFoldersAndWriteFiles) {
   EXPECT_EQ(ReadFile(backup), "2nd");
   EXPECT_EQ(ErrorOf(write("x", "yes")), "The create-new header must be true or false");
   EXPECT_EQ(ErrorOf(Run("fs_write_file", Request::Bytes("x"))), "No path given");
+
+  // A FIFO nobody reads, and a folder: refused at once, the FIFO's thread never waiting.
+  const std::string fifo = data_ + "/a/fifo";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  for (const std::string& target : {fifo, data_ + "/a/b"}) {
+    for (const char* create_new : {"false", "true"}) {
+      std::vector<Header> headers{{"path", PercentEncode(target)}, {"create-new", create_new}};
+      const std::string error = ErrorOf(Run("fs_write_file", Request::Bytes("x", std::move(headers))));
+      EXPECT_FALSE(error.empty()) << target << " " << create_new;
+    }
+  }
+}
+
+TEST_F(HostCommandsTest, ATextReadWholeIsBounded) {
+  // A sparse file one byte over the bound: refused without reading it, while
+  // its bytes can still be read raw (a text's JSON can be six times larger).
+  const std::string big = data_ + "/big.txt";
+  WriteFile(big, "x");
+  ASSERT_EQ(truncate(big.c_str(), (std::int64_t{64} << 20) + 1), 0);
+  EXPECT_EQ(ErrorOf(Run("fs_read_text_file", WithPath(big))), "This file is larger than Quilvex reads as text (64 MiB).");
+  EXPECT_TRUE(Run("fs_read_file", WithPath(big)).ok());
 }
 
 TEST_F(HostCommandsTest, PathsAndDispatch) {
