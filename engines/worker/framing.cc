@@ -72,13 +72,17 @@ Result<std::optional<std::string>> FrameReader::Next() {
   if (length > kMaxFrameLength) return Error{"A message was longer than any the worker accepts."};
   begin_ += kFrameHeaderLength;
   // What is already buffered goes first; the rest is read straight into the
-  // payload, so a text of megabytes is copied once, not twice.
-  std::string payload(length, '\0');
+  // payload. The payload grows as bytes arrive, doubling, rather than taking
+  // the length the header declares at its word: a header claiming 2 GiB
+  // costs nothing until 2 GiB come.
+  constexpr std::size_t kFirstPayloadSize = std::size_t{1} << 20;
   const std::size_t buffered = std::min(length, end_ - begin_);
+  std::string payload(std::min(length, std::max(buffered, kFirstPayloadSize)), '\0');
   std::memcpy(payload.data(), buffer_.data() + begin_, buffered);
   begin_ += buffered;
   for (std::size_t filled = buffered; filled < length;) {
-    const ssize_t got = ::read(fd_, payload.data() + filled, length - filled);
+    if (filled == payload.size()) payload.resize(std::min(length, payload.size() * 2));
+    const ssize_t got = ::read(fd_, payload.data() + filled, payload.size() - filled);
     if (got < 0) {
       if (errno == EINTR) continue;
       return SystemError("Couldn’t read a message");

@@ -1,6 +1,7 @@
 #include "engines/worker/framing.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <string>
@@ -67,6 +68,22 @@ TEST(Framing, AnInputCutInsideAFrameIsAnError) {
     FrameReader reader(pipe.read_end());
     EXPECT_FALSE(reader.Next().ok());
   }
+}
+
+TEST(Framing, AHeaderClaimingGigabytesCostsOnlyWhatArrives) {
+  // Declares 2 GiB, sends a few bytes and ends: an error, and the reader's
+  // memory never grew by the declared length.
+  struct rusage before;
+  ::getrusage(RUSAGE_SELF, &before);
+  Pipe pipe;
+  const std::string bytes = FrameHeader(std::size_t{1} << 31) + "only this";
+  ASSERT_EQ(::write(pipe.write_end(), bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  pipe.CloseWrite();
+  FrameReader reader(pipe.read_end());
+  EXPECT_FALSE(reader.Next().ok());
+  struct rusage after;
+  ::getrusage(RUSAGE_SELF, &after);
+  EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 64 * 1024) << "KiB of peak memory gained";
 }
 
 TEST(Framing, WritingToAClosedPipeFailsInsteadOfRaisingASignal) {
