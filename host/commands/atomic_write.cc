@@ -1,9 +1,11 @@
 #include "host/commands/atomic_write.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <ctime>
 
@@ -43,7 +45,42 @@ Uint128 TemporaryNameSeed() {
 
 std::string TemporaryFileName(std::string_view file_name, Uint128 seed, int attempt) {
   Uint128 value = seed + static_cast<Uint128>(attempt) * kGoldenRatio32;
-  return "." + LossyUtf8(file_name) + "." + Hex(value) + ".quilvex-tmp";
+  const std::string suffix = "." + Hex(value) + ".quilvex-tmp";
+  std::string name = LossyUtf8(file_name);
+  // A long name is cut (at a character's start) so the temporary name still
+  // fits where the target's did.
+  const std::size_t room = kLongestFileName - 1 - suffix.size();
+  if (name.size() > room) {
+    std::size_t cut = room;
+    while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80) --cut;
+    name.resize(cut);
+  }
+  return "." + name + suffix;
+}
+
+void RemoveStaleTemporaryFiles(std::string_view folder, std::time_t now) {
+  const std::string folder_path(folder.empty() ? std::string_view("/") : folder);
+  DIR* listing = opendir(folder_path.c_str());
+  if (listing == nullptr) return;
+  while (const struct dirent* entry = readdir(listing)) {
+    const std::string_view name = entry->d_name;
+    if (!IsTemporaryFileName(name)) continue;
+    struct stat info;
+    if (fstatat(dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0 || !S_ISREG(info.st_mode)) continue;
+    if (now - info.st_mtime < kStaleTemporaryAge) continue;
+    (void)unlinkat(dirfd(listing), entry->d_name, 0);
+  }
+  closedir(listing);
+}
+
+bool IsTemporaryFileName(std::string_view name) {
+  constexpr std::string_view kEnding = ".quilvex-tmp";
+  if (name.size() <= kEnding.size() + 3 || name[0] != '.' || !name.ends_with(kEnding)) return false;
+  const std::string_view rest = name.substr(1, name.size() - 1 - kEnding.size());
+  const std::size_t dot = rest.rfind('.');
+  if (dot == std::string_view::npos || dot == 0 || dot + 1 == rest.size() || rest.size() - dot - 1 > 32) return false;
+  return std::all_of(rest.begin() + static_cast<std::ptrdiff_t>(dot) + 1, rest.end(),
+                     [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
 }
 
 qx::Result<std::monostate> WriteAtomically(std::string_view folder, std::string_view file_name,
@@ -89,6 +126,8 @@ qx::Result<std::monostate> WriteAtomically(std::string_view folder, std::string_
     (void)fsync(folder_fd);
     close(folder_fd);
   }
+  // What a write that was killed midway left behind goes now.
+  RemoveStaleTemporaryFiles(folder, std::time(nullptr));
   return std::monostate{};
 }
 

@@ -14,6 +14,8 @@
 #ifndef QUILVEX_HOST_COMMANDS_ATOMIC_WRITE_H_
 #define QUILVEX_HOST_COMMANDS_ATOMIC_WRITE_H_
 
+#include <cstddef>
+#include <ctime>
 #include <functional>
 #include <optional>
 #include <string>
@@ -41,6 +43,20 @@ struct AtomicWriteOptions {
   std::function<qx::Result<std::monostate>(int fd, std::string_view bytes)> write_all;
 };
 
+// The longest file name the system takes, in bytes.
+inline constexpr std::size_t kLongestFileName = 255;
+
+// A temporary file this old (seconds) is one a killed write left behind: no
+// write takes that long.
+inline constexpr std::time_t kStaleTemporaryAge = 15 * 60;
+
+// True for ".{name}.{hex}.quilvex-tmp", the names temporary files take.
+[[nodiscard]] bool IsTemporaryFileName(std::string_view name);
+
+// Removes the temporary files in `folder` older than kStaleTemporaryAge at
+// `now`; errors are ignored. Every write does this after its rename.
+void RemoveStaleTemporaryFiles(std::string_view folder, std::time_t now);
+
 // The seed of a write: nanoseconds since the Unix epoch, XORed with the
 // process id in the low bits.
 [[nodiscard]] Uint128 TemporaryNameSeed();
@@ -48,7 +64,8 @@ struct AtomicWriteOptions {
 // The temporary file name of attempt `attempt` (0-based) for `file_name`:
 // ".{file_name}.{hex}.quilvex-tmp", hex being seed + attempt × 0x9E3779B9
 // (modulo 2^128) in lower-case hexadecimal without leading zeros. A file name
-// that is not valid UTF-8 appears with replacement characters.
+// that is not valid UTF-8 appears with replacement characters; one too long
+// for the whole to fit kLongestFileName is cut at a character's start.
 [[nodiscard]] std::string TemporaryFileName(std::string_view file_name, Uint128 seed,
                                             int attempt);
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/time.h>
 
 #include <cerrno>
 #include <cstring>
@@ -58,6 +59,36 @@ TEST(WriteAtomically, ReplacesTheTargetAndLeavesNothingElse) {
   ASSERT_TRUE(WriteAtomically(dir.path(), "notes.txt", target, "").ok());
   EXPECT_EQ(ReadFile(target), "");
   EXPECT_EQ(ListFolder(dir.path()), std::vector<std::string>{"notes.txt"});
+}
+
+TEST(WriteAtomically, ALongNameStillFindsATemporaryName) {
+  TempDir dir;
+  // 250 bytes: with the hex and the ending, the temporary name would pass 255.
+  const std::string name(250, 'n');
+  ASSERT_TRUE(WriteAtomically(dir.path(), name, dir / name, "long").ok());
+  EXPECT_EQ(ReadFile(dir / name), "long");
+  // A cut never splits a character: é is two bytes, and the cut lands before one.
+  std::string accented;
+  for (int i = 0; i < 120; ++i) accented += "\xC3\xA9";
+  const std::string temporary = TemporaryFileName(accented, 0xabc, 0);
+  EXPECT_LE(temporary.size(), kLongestFileName);
+  EXPECT_TRUE(IsTemporaryFileName(temporary));
+  EXPECT_EQ(temporary.find("\xEF\xBF\xBD"), std::string::npos) << "no replacement character from a split";
+}
+
+TEST(WriteAtomically, RemovesTemporaryFilesAKilledWriteLeftBehind) {
+  TempDir dir;
+  const std::string stale = ".notes.txt.9e3779b9.quilvex-tmp";
+  const std::string fresh = ".other.txt.1f.quilvex-tmp";
+  const std::string not_ours = ".notes.txt.xyz.quilvex-tmp";
+  for (const std::string& name : {stale, fresh, not_ours}) WriteFile(dir / name, "partial");
+  const std::time_t long_ago = std::time(nullptr) - kStaleTemporaryAge - 60;
+  for (const std::string& name : {stale, not_ours}) {
+    const struct timeval times[2] = {{long_ago, 0}, {long_ago, 0}};
+    ASSERT_EQ(utimes((dir / name).c_str(), times), 0);
+  }
+  ASSERT_TRUE(WriteAtomically(dir.path(), "notes.txt", dir / "notes.txt", "whole").ok());
+  EXPECT_EQ(ListFolder(dir.path()), (std::vector<std::string>{not_ours, fresh, "notes.txt"}));
 }
 
 TEST(WriteAtomically, KeepsThePermissionBitsOfTheTarget) {
