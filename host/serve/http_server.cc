@@ -90,7 +90,7 @@ void HandleStatic(SoupServer*, SoupServerMessage* message, const char* path, GHa
   std::optional<std::string> file = ResolveAssetPath(state->options.page_root, path);
   gchar* contents = nullptr;
   gsize length = 0;
-  if (!file || !g_file_test(file->c_str(), G_FILE_TEST_IS_REGULAR) ||
+  if (!file || !LiesInside(state->options.page_root, *file) || !g_file_test(file->c_str(), G_FILE_TEST_IS_REGULAR) ||
       !g_file_get_contents(file->c_str(), &contents, &length, nullptr)) {
     AnswerText(message, SOUP_STATUS_NOT_FOUND, "Not found.");
     return;

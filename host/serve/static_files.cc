@@ -1,5 +1,7 @@
 #include "host/serve/static_files.h"
 
+#include <cstdlib>
+
 #include <array>
 #include <utility>
 
@@ -31,6 +33,20 @@ std::optional<std::string> ResolveAssetPath(std::string_view root, std::string_v
     begin = end + 1;
   }
   return resolved;
+}
+
+bool LiesInside(std::string_view root, std::string_view file) {
+  char* real_root = realpath(std::string(root).c_str(), nullptr);
+  char* real_file = realpath(std::string(file).c_str(), nullptr);
+  bool inside = false;
+  if (real_root != nullptr && real_file != nullptr) {
+    const std::string_view base = real_root;
+    const std::string_view path = real_file;
+    inside = path.size() > base.size() && path.starts_with(base) && (base == "/" || path[base.size()] == '/');
+  }
+  free(real_root);
+  free(real_file);
+  return inside;
 }
 
 std::string_view ContentTypeFor(std::string_view file_name) {

@@ -26,6 +26,10 @@ extern const char kContentSecurityPolicy[];
 [[nodiscard]] std::optional<std::string> ResolveAssetPath(std::string_view root,
                                                           std::string_view path);
 
+// True when `file` exists and, every link followed, lies inside the folder
+// `root`: a link in the page folder that points elsewhere is not served.
+[[nodiscard]] bool LiesInside(std::string_view root, std::string_view file);
+
 // Returns the Content-Type for a file name by its extension
 // ("application/octet-stream" when unknown). WebAssembly must be
 // "application/wasm", or streaming compilation refuses it.

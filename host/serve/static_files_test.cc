@@ -1,9 +1,41 @@
 #include "host/serve/static_files.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
 
 namespace quilvex::host {
 namespace {
+
+TEST(LiesInside, FollowsLinksAndServesOnlyWhatStaysInTheFolder) {
+  char scratch[] = "/tmp/quilvex-page-XXXXXX";
+  ASSERT_NE(mkdtemp(scratch), nullptr);
+  const std::string root = std::string(scratch) + "/page";
+  ASSERT_EQ(mkdir(root.c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((root + "/assets").c_str(), 0700), 0);
+  std::FILE* file = std::fopen((root + "/assets/main.js").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  file = std::fopen((std::string(scratch) + "/secret").c_str(), "w");
+  ASSERT_NE(file, nullptr);
+  std::fclose(file);
+  ASSERT_EQ(symlink((std::string(scratch) + "/secret").c_str(), (root + "/out").c_str()), 0);
+  ASSERT_EQ(symlink("/etc/hostname", (root + "/host").c_str()), 0);
+  ASSERT_EQ(symlink("assets/main.js", (root + "/in").c_str()), 0);
+  // "page2" starts like "page" but is another folder.
+  ASSERT_EQ(symlink((std::string(scratch) + "/page2").c_str(), (root + "/sibling").c_str()), 0);
+  EXPECT_TRUE(LiesInside(root, root + "/assets/main.js"));
+  EXPECT_TRUE(LiesInside(root + "/", root + "/in"));
+  EXPECT_FALSE(LiesInside(root, root + "/out"));
+  EXPECT_FALSE(LiesInside(root, root + "/host"));
+  EXPECT_FALSE(LiesInside(root, root + "/missing"));
+  EXPECT_FALSE(LiesInside(root, root));
+  std::system((std::string("rm -rf ") + scratch).c_str());
+}
 
 TEST(ResolveAssetPath, MapsPathsBelowTheRoot) {
   struct Case {
