@@ -1,5 +1,6 @@
 #include "host/bridge/workers.h"
 
+#include <algorithm>
 #include <thread>
 #include <vector>
 
@@ -21,6 +22,12 @@ qx::Result<std::int64_t> WorkerRegistry::Start(std::string page) {
   // Held until the worker is in the table: a worker that ends at once must
   // find its entry when its exit callback comes.
   std::unique_lock lock(mutex_);
+  if (is_live_ && !is_live_(page)) return qx::Error{"This page isn’t connected to Quilvex any more; reload it."};
+  const auto own = static_cast<std::size_t>(
+      std::count_if(workers_.begin(), workers_.end(), [&](const auto& entry) { return entry.second.page == page; }));
+  if (own >= kMaxWorkersPerPage) {
+    return qx::Error{"This page already has " + std::to_string(kMaxWorkersPerPage) + " workers running."};
+  }
   const std::int64_t id = next_id_++;
   const std::string prefix = "{\"id\":" + std::to_string(id);
   auto started = qx::worker::WorkerProcess::Start(
@@ -61,6 +68,11 @@ void WorkerRegistry::Terminate(std::string_view page, std::int64_t id) {
   auto found = workers_.find(id);
   // The entry goes when the exit callback reports the end.
   if (found != workers_.end() && found->second.page == page) found->second.process->Terminate();
+}
+
+void WorkerRegistry::SetLivePages(std::function<bool(std::string_view page)> is_live) {
+  std::lock_guard lock(mutex_);
+  is_live_ = std::move(is_live);
 }
 
 void WorkerRegistry::PageGone(std::string_view page) {

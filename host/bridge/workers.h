@@ -25,6 +25,10 @@ namespace quilvex::host {
 // Sends an event to one page.
 using PageEventSink = std::function<void(std::string_view page, std::string_view name, std::string_view payload)>;
 
+// The most workers one page may have at once: its main run, a side runner per
+// panel, the compare pool, the files and debugger workers, and room to spare.
+inline constexpr std::size_t kMaxWorkersPerPage = 24;
+
 class WorkerRegistry {
  public:
   explicit WorkerRegistry(PageEventSink emit, std::string worker_program = {});
@@ -32,8 +36,14 @@ class WorkerRegistry {
   WorkerRegistry(const WorkerRegistry&) = delete;
   WorkerRegistry& operator=(const WorkerRegistry&) = delete;
 
-  // Starts a worker for `page` and returns its id, or the reason it could not start.
+  // Starts a worker for `page` and returns its id, or the reason it could not
+  // start: among them a page that isn't there (`is_live` says no: its event
+  // stream is closed, so nothing would ever end its workers) and a page that
+  // already has kMaxWorkersPerPage.
   [[nodiscard]] qx::Result<std::int64_t> Start(std::string page);
+
+  // Decides which pages may start workers; every page, until set.
+  void SetLivePages(std::function<bool(std::string_view page)> is_live);
 
   // Queues one message (a JSON value as UTF-8) for worker `id` of `page`.
   // Fails when the page has no such worker.
@@ -55,6 +65,7 @@ class WorkerRegistry {
 
   PageEventSink emit_;
   std::string program_;
+  std::function<bool(std::string_view)> is_live_;  // guarded by mutex_
   std::mutex mutex_;
   std::map<std::int64_t, Entry> workers_;  // guarded by mutex_
   std::int64_t next_id_ = 1;               // guarded by mutex_

@@ -3,6 +3,8 @@
 #include <libsoup/soup.h>
 
 #include <cstring>
+#include <mutex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -27,6 +29,9 @@ struct PageServer::State {
     std::string page;
   };
   std::vector<Stream> event_streams;
+  // The pages in event_streams, for other threads to ask about.
+  mutable std::mutex live_mutex;
+  std::set<std::string, std::less<>> live_pages;  // guarded by live_mutex
   std::uint64_t next_page = 1;
   guint keepalive = 0;
 };
@@ -189,6 +194,10 @@ void HandleEvents(SoupServer*, SoupServerMessage* message, const char*, GHashTab
   // A page id no other page can guess: the token keeps strangers out, this keeps pages apart.
   const std::string page = std::to_string(state->next_page++) + "-" + NewToken().substr(0, 16);
   state->event_streams.push_back({message, page});
+  {
+    std::lock_guard lock(state->live_mutex);
+    state->live_pages.insert(page);
+  }
   // A page that goes away closes its stream; the keep-alive comments find the ones that vanish silently.
   for (const char* signal : {"finished", "disconnected"}) {
     g_signal_connect(message, signal, G_CALLBACK(+[](SoupServerMessage* closed, gpointer data) {
@@ -199,7 +208,12 @@ void HandleEvents(SoupServer*, SoupServerMessage* message, const char*, GHashTab
                          page = stream.page;
                          return true;
                        });
-                       if (!page.empty() && state->options.on_events_closed) state->options.on_events_closed(page);
+                       if (page.empty()) return;
+                       {
+                         std::lock_guard lock(state->live_mutex);
+                         state->live_pages.erase(page);
+                       }
+                       if (state->options.on_events_closed) state->options.on_events_closed(page);
                      }),
                      state);
   }
@@ -250,6 +264,11 @@ std::string PageServer::Listen() {
       },
       state_);
   return {};
+}
+
+bool PageServer::HasEventStream(std::string_view page) const {
+  std::lock_guard lock(state_->live_mutex);
+  return state_->live_pages.find(page) != state_->live_pages.end();
 }
 
 void PageServer::Emit(std::string_view page, std::string_view name, std::string_view payload_json) {

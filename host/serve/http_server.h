@@ -42,6 +42,9 @@ class PageServer {
   // `page` is empty. Any thread.
   void Emit(std::string_view page, std::string_view name, std::string_view payload_json);
 
+  // True while `page` has its event stream open. Any thread.
+  [[nodiscard]] bool HasEventStream(std::string_view page) const;
+
   struct State;
 
  private:

@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
   state.SetEventSink([&server](std::string_view page, std::string_view name, std::string_view payload) {
     server.Emit(page, name, payload);
   });
+  // A worker belongs to a page with an open event stream: that stream's end is what ends the worker.
+  state.workers().SetLivePages([&server](std::string_view page) { return server.HasEventStream(page); });
 
   std::string failure = server.Listen();
   if (!failure.empty()) {

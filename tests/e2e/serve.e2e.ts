@@ -107,3 +107,30 @@ test("a token link that names another host redirects to this one", async ({ requ
   const location = new URL(answer.headers().location, baseURL);
   expect([location.host, location.pathname]).toEqual([new URL(baseURL ?? "").host, "/evil.example/"]);
 });
+
+test("a worker starts only for a page whose event stream is open, and a page has at most 24", async ({ page, request }) => {
+  const stranger = await request.post("/ipc/worker_start", {
+    data: "{}",
+    headers: { Cookie: `quilvex-token=${testToken}`, "x-quilvex-page": "1-0123456789abcdef" },
+  });
+  expect(stranger.status()).toBe(400);
+  expect(await stranger.text()).toBe("The matching engine failed: This page isn’t connected to Quilvex any more; reload it.");
+
+  await page.goto(`/?token=${testToken}`);
+  const answers = await page.evaluate(async () => {
+    // A page of our own: its stream's first event names it.
+    const stream = new EventSource("/events");
+    const pageId = await new Promise<string>((resolve) => {
+      stream.onmessage = (event) => resolve(JSON.parse(event.data).payload.id);
+    });
+    const statuses: string[] = [];
+    for (let i = 0; i < 25; i++) {
+      const response = await fetch("/ipc/worker_start", { method: "POST", body: "{}", headers: { "x-quilvex-page": pageId } });
+      statuses.push(response.ok ? "ok" : await response.text());
+    }
+    stream.close();
+    return statuses;
+  });
+  expect(answers.slice(0, 24)).toEqual(Array(24).fill("ok"));
+  expect(answers[24]).toBe("The matching engine failed: This page already has 24 workers running.");
+});
