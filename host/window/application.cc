@@ -4,6 +4,7 @@
 #include <unistd.h>
 #include <webkit2/webkit2.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -72,12 +73,16 @@ GVariant* ArgumentsVariant(const std::vector<std::string>& arguments, const std:
                        g_variant_builder_end(&list));
 }
 
+// The working directory, or "" when it can't be read (it was deleted, say):
+// relative arguments then open nothing. g_get_current_dir would answer "/"
+// there, and "etc/hostname" would become /etc/hostname.
 std::string CurrentDirectory() {
-  gchar* cwd = g_get_current_dir();
-  // g_get_current_dir falls back to "/" only when it cannot read the directory.
-  std::string result = (cwd != nullptr && access(cwd, F_OK) == 0) ? cwd : "";
-  g_free(cwd);
-  return result;
+  std::vector<char> buffer(4096);
+  while (getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE || buffer.size() > (std::size_t{1} << 20)) return "";
+    buffer.resize(buffer.size() * 2);
+  }
+  return buffer.data();
 }
 
 int Application::Run() {

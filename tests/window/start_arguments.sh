@@ -15,3 +15,12 @@ out="$(XDG_DATA_HOME="$WORK/data2" QUILVEX_SELFTEST=1 QUILVEX_SELFTEST_SCRIPT="$
 echo "$out"
 grep -qx 'label: ' <<<"$out" || fail "a folder or --help opened something"
 grep -qx 'first line: foo' <<<"$out" || fail "the first-start text changed"
+
+# A working directory that is gone: a relative argument opens nothing, even one
+# that would name a file from /.
+mkdir -p "$WORK/gone"
+out="$(cd "$WORK/gone" && rmdir "$WORK/gone" && XDG_DATA_HOME="$WORK/data3" QUILVEX_SELFTEST=1 \
+  QUILVEX_SELFTEST_SCRIPT="$HERE/probe-text-label.js" timeout 60 "$QUILVEX" etc/hostname 2>/dev/null)" \
+  || fail "exited with $?"
+echo "$out"
+grep -qx 'label: ' <<<"$out" || fail "a relative argument opened a file without a working directory"

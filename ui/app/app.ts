@@ -135,7 +135,14 @@ export function createApp(deps: AppDeps): App {
   commands.recordHistory = () => void patternHistory.record();
   let mainRun: MainRun | null = null;
   const pomsky = new PomskyCompiler(deps.pomskyBackend, () => {
-    if (catalogue.isPomskyFlavor(store.state.flavor)) mainRun?.schedule();
+    const state = store.state;
+    if (!catalogue.isPomskyFlavor(state.flavor)) return;
+    mainRun?.schedule();
+    // The Explain tab explains the regex Pomsky made, so the answer goes into the state.
+    const source = state.docs.pattern.toString();
+    const target = catalogue.runFlavor(state.flavor);
+    const compiled = pomsky.lookup(source, target);
+    if (compiled) store.dispatch({ type: "pomskyAnswered", answer: { source, target, regex: compiled.regex } });
   });
   mainRun = new MainRun({ store, catalogue, derive, pomsky, makeClient: deps.makeClient, timers: deps.timers });
 
@@ -146,6 +153,7 @@ export function createApp(deps: AppDeps): App {
     derive,
     commands,
     editors,
+    core: deps.core,
     webEngine: deps.webEngine,
     inApp: deps.inApp,
   };

@@ -32,6 +32,8 @@ export interface CoreCalls {
     answer: ReplacementToken[];
   };
   explainPattern: { args: PatternArgs; answer: ExplainItem[] };
+  /** The pattern one part per line with its explanation as comments, for a flavor with free spacing. */
+  commentedPattern: { args: PatternArgs; answer: { pattern: string; flags: string } };
 }
 
 export type CoreFunction = keyof CoreCalls;

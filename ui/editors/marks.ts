@@ -165,3 +165,23 @@ function lintDecorations(state: EditorState, marks: readonly LintMark[]): Decora
 export const matchMarks = visibleSpans(setMatchMarks, matchDecorations);
 export const lintMarks = marksField(setLintMarks, lintDecorations);
 export const insertionMarks = visibleSpans(setInsertionMarks, insertionDecorations);
+
+/** Highlights the part of a field that a row of the Explain tab stands for; null takes it away. */
+export const setHoverMark = StateEffect.define<Span | null>();
+
+const hoverDecoration = Decoration.mark({ class: "rx-hover" });
+
+/** The hovered part; an edit takes it away, since the row it came from is redrawn. */
+export const hoverMark = StateField.define<DecorationSet>({
+  create: () => Decoration.none,
+  update(mark, tr) {
+    for (const e of tr.effects) {
+      if (!e.is(setHoverMark)) continue;
+      const span = e.value;
+      if (span === null || !inBounds(tr.state, span) || span.end === span.start) return Decoration.none;
+      return Decoration.set(hoverDecoration.range(span.start, span.end));
+    }
+    return tr.docChanged ? Decoration.none : mark;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});

@@ -9,6 +9,7 @@ import type { HistoryEntry } from "./history";
 import type { RecentEntry } from "./recent";
 import type { Settings, Theme } from "./settings";
 import type { Baseline, EditorField, OpenedFile, Project, SideTab } from "./state";
+import type { ExplainAs, PomskyAnswer } from "./state";
 
 /**
  * Where a document change came from: `typed` (typing or deleting), `user`
@@ -48,6 +49,8 @@ export type Action =
   | { type: "fileOpened"; file: OpenedFile | null }
   | { type: "textNotice"; message: string | null }
   | { type: "tabSelected"; tab: SideTab }
+  | { type: "explainAsSet"; as: ExplainAs }
+  | { type: "pomskyAnswered"; answer: PomskyAnswer }
   | { type: "sideSet"; open: boolean }
   | { type: "textModeSet"; mode: "text" | "files" }
   | { type: "codeLanguageSet"; language: string }

@@ -135,6 +135,10 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         return { ...state, textNotice: action.message };
       case "tabSelected":
         return { ...state, tab: action.tab, side: true };
+      case "explainAsSet":
+        return { ...state, explainAs: action.as };
+      case "pomskyAnswered":
+        return { ...state, pomsky: action.answer };
       case "sideSet":
         return { ...state, side: action.open };
       case "textModeSet":

@@ -21,6 +21,13 @@ export type ExplainAs = "tree" | "diagram";
 export type TextMode = "text" | "files";
 export type EditorField = "pattern" | "replacement" | "text";
 
+/** What the Pomsky compiler made of `source` for `target`: the regex, or null when it made none. */
+export interface PomskyAnswer {
+  source: string;
+  target: string;
+  regex: string | null;
+}
+
 /** The text file the test text came from. */
 export interface OpenedFile {
   name: string;
@@ -84,6 +91,8 @@ export interface SessionState {
   tab: SideTab;
   matchView: MatchView;
   explainAs: ExplainAs;
+  /** The Pomsky compiler's latest answer, which the Explain tab explains in the pattern's place. */
+  pomsky: PomskyAnswer | null;
   codeLanguage: string;
   codeOperation: CodeOperation;
   textMode: TextMode;
@@ -136,6 +145,7 @@ export function defaultState(flavor: FlavorId, docs: { pattern: string; replacem
     tab: "explain",
     matchView: "details",
     explainAs: "tree",
+    pomsky: null,
     codeLanguage: "javascript",
     codeOperation: "find",
     textMode: "text",

@@ -1,6 +1,7 @@
 // Where each panel lives on the page. To add a panel, write its folder and
 // add one line here with the element it draws into.
 import { errorLinePanel } from "./error-line";
+import { explainPanel } from "./explain";
 import { historyPanel } from "./history";
 import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./panel";
 import { patternFieldPanel } from "./pattern-field";
@@ -34,6 +35,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [settingsPanel, "overlays"],
   // After the result view's: the result splitter follows whether that view shows.
   [sidePanel, "workspace"],
+  [explainPanel, "panel-explain"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */

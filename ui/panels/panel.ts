@@ -6,6 +6,7 @@
 // in place and stops updating, and the rest of the page goes on.
 import type { Catalogue } from "../catalogue";
 import type { Commands } from "../commands/commands";
+import type { Core } from "../core/core";
 import type { Action } from "../model/actions";
 import type { Derivations } from "../model/derive";
 import type { Editors } from "../editors/editors";
@@ -20,6 +21,8 @@ export interface PanelContext {
   derive: Derivations;
   commands: Commands;
   editors: Editors;
+  /** The analysis core, for what a panel asks of it beyond the shared derivations. */
+  core: Core;
   /** The web view's own regex engine ("V8", "JavaScriptCore"), when known. */
   webEngine: string | null;
   /** Inside the desktop window, not a browser. */
