@@ -4,6 +4,7 @@
 import type { Commands } from "../commands/commands";
 import { installKeymap, type KeyActions } from "../commands/keymap";
 import { recentLabel } from "../model/recent";
+import { goToMatch } from "../panels/matches/navigation";
 import { installMenuBar, type MenuActions, windowActions } from "../shell/menu-bar";
 import type { App } from "./app";
 
@@ -24,7 +25,11 @@ export function keyActions(commands: Commands, extra: Partial<KeyActions> = {}):
 
 /** Binds the keys, and in the desktop window the menu bar; returns what unbinds the keys. */
 export function bindCommands(app: App, inDesktop: boolean, extra: Partial<KeyActions> = {}): () => void {
-  const keys = keyActions(app.commands, extra);
+  const keys = keyActions(app.commands, {
+    nextMatch: () => goToMatch(app.store, app.editors.text, 1),
+    previousMatch: () => goToMatch(app.store, app.editors.text, -1),
+    ...extra,
+  });
   const stopKeys = installKeymap(window, keys, () => app.store.state.textMode === "files");
   if (!inDesktop) return stopKeys;
 
@@ -35,6 +40,8 @@ export function bindCommands(app: App, inDesktop: boolean, extra: Partial<KeyAct
     "open-text-file": keys.openTextFile,
     "save-project": keys.save,
     "save-project-as": keys.saveAs,
+    "next-match": keys.nextMatch,
+    "previous-match": keys.previousMatch,
     "toggle-side": keys.toggleSide,
     settings: keys.settings,
     "clear-recent": () => app.commands.clearRecent(),

@@ -1,7 +1,8 @@
-// The one module that carries state into the editors: match marks into the
-// text, the replaced text and its marks into the result view, diagnostics
-// onto the pattern, and the flavor's behaviour into both fields. Everything
-// goes in as effects and program changes; nothing here touches editor DOM.
+// The one module that carries state into the editors: match marks and the
+// current match into the text, the replaced text and its marks into the
+// result view, diagnostics onto the pattern, and the flavor's behaviour into
+// both fields. Everything goes in as effects and program changes; nothing
+// here touches editor DOM.
 import type { Catalogue } from "../catalogue";
 import type { Action } from "../model/actions";
 import { type Derivations, shownMatches } from "../model/derive";
@@ -9,7 +10,8 @@ import type { SessionState } from "../model/state";
 import type { Store } from "../model/store";
 import { hasQuotes } from "../panels/toolbar/model";
 import { type Editors, replaceDocument } from "./editors";
-import { setInsertionMarks, setLintMarks, setMatchMarks } from "./marks";
+import { EditorView } from "@codemirror/view";
+import { markedMatch, setCurrentMatch, setInsertionMarks, setLintMarks, setMatchMarks } from "./marks";
 
 export function syncEditors(
   store: Store<SessionState, Action>,
@@ -21,6 +23,23 @@ export function syncEditors(
     store.subscribe(
       (state) => shownMatches(state.run),
       (matches) => editors.text.dispatch({ effects: setMatchMarks.of(matches) }),
+      { equal: Object.is },
+    ),
+    // The current match is selected, brought to the middle and marked; without one, only the mark goes.
+    store.subscribe(
+      (state) => state.currentMatch,
+      (current) => {
+        const text = editors.text;
+        const span = current ? markedMatch(text.state, current.index) : null;
+        if (!span) {
+          text.dispatch({ effects: setCurrentMatch.of(null) });
+          return;
+        }
+        text.dispatch({
+          selection: { anchor: span.start, head: span.end },
+          effects: [setCurrentMatch.of(span), EditorView.scrollIntoView(span.start, { y: "center" })],
+        });
+      },
       { equal: Object.is },
     ),
     store.subscribe(

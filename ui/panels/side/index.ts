@@ -25,7 +25,7 @@ import {
 import { StripOverflow } from "./overflow";
 import { Splitter } from "./splitter";
 
-const counts = new Map<SideTab, number>();
+const counts = new Map<SideTab, number | string>();
 
 /** The body of a side tab, for the panel that fills it. */
 export function sideTabBody(tab: SideTab, root: ParentNode = document): HTMLElement {
@@ -34,8 +34,11 @@ export function sideTabBody(tab: SideTab, root: ParentNode = document): HTMLElem
   return body;
 }
 
-/** Shows `count` on a tab (null takes it away); the strip's menu lists it too. */
-export function setTabCount(tab: SideTab, count: number | null, root: ParentNode = document): void {
+/**
+ * Shows `count` on a tab (null takes it away); the strip's menu lists it too.
+ * A number gets digit grouping; a text is shown as it is.
+ */
+export function setTabCount(tab: SideTab, count: number | string | null, root: ParentNode = document): void {
   if (count === null) counts.delete(tab);
   else counts.set(tab, count);
   const badge = root.querySelector<HTMLElement>(`#tab-${tab} .tab-count`);

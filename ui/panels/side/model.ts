@@ -35,12 +35,13 @@ export function tabForKey(key: string, visible: readonly SideTab[], current: Sid
 }
 
 /** A tab's text in the overflow menu: its label, and its count when it has one. */
-export function menuLabel(label: string, count: number | null): string {
+export function menuLabel(label: string, count: number | string | null): string {
   return count === null ? label : `${label} (${formatCount(count)})`;
 }
 
-export function formatCount(count: number): string {
-  return count.toLocaleString("en-US");
+/** A number with English digit grouping; a text, which a panel wrote its own way, as it is. */
+export function formatCount(count: number | string): string {
+  return typeof count === "string" ? count : count.toLocaleString("en-US");
 }
 
 // ---- The strip when it doesn't fit ----
