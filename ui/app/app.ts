@@ -7,6 +7,7 @@ import { Commands } from "../commands/commands";
 import { EngineCheck, PatternHistory, webCompiles } from "../commands/history";
 import type { Core } from "../core/core";
 import { Editors } from "../editors/editors";
+import { isExtendedMode } from "../editors/one-line";
 import { syncEditors } from "../editors/sync";
 import type { Action } from "../model/actions";
 import { Derivations } from "../model/derive";
@@ -19,6 +20,7 @@ import { loadWorkspace, readKey, writeKey } from "../model/persist";
 import type { SessionState } from "../model/state";
 import { Store } from "../model/store";
 import { mountLayout } from "../panels/layout";
+import { goToMatch, matchKeys } from "../panels/matches/navigation";
 import { applySettings } from "../panels/settings/apply";
 import type { PanelContext } from "../panels/panel";
 import { MainRun } from "../run/main-run";
@@ -107,7 +109,7 @@ export function createApp(deps: AppDeps): App {
   });
 
   const { root } = deps;
-  const editors = new Editors(
+  const editors: Editors = new Editors(
     {
       pattern: element(root, "pattern-editor"),
       replacement: element(root, "replace-editor"),
@@ -128,7 +130,17 @@ export function createApp(deps: AppDeps): App {
         showToast("Pasted on one line: line breaks became \\n." + (hasX ? " With x on, lines stay lines." : "")),
       refused: () => showToast("The replacement is one line: write a line break as \\n, with the \\n switch on."),
     },
-    { pattern: [patternHistory.extension()] },
+    {
+      pattern: [
+        patternHistory.extension(),
+        matchKeys(
+          (direction) => goToMatch(store, editors.text, direction),
+          (): boolean =>
+            catalogue.isPomskyFlavor(store.state.flavor) ||
+            isExtendedMode(editors.pattern.state.doc.toString(), effectiveFlags(store.state)),
+        ),
+      ],
+    },
   );
   let saver: Saver | null = null;
   const commands = new Commands({ store, catalogue, editors, webEngine: deps.webEngine, storeNow: () => saver?.flush() });

@@ -1,6 +1,6 @@
 // Marks drawn over the editors from run results: the matches and their groups
-// in the text, and the inserted spans in the result view, and the diagnostics
-// over the pattern. Each set is a field changed only by its effect, and maps
+// in the text (and the current one, stepped to or clicked), the inserted spans
+// in the result view, and the diagnostics over the pattern. Each set is a field changed only by its effect, and maps
 // through edits until the next run.
 //
 // A run may list 20,000 matches. Their field keeps the list as it came, with
@@ -29,6 +29,8 @@ const matchMarkA = Decoration.mark({ class: "m m-a" });
 const matchMarkB = Decoration.mark({ class: "m m-b" });
 const emptyMatch = Decoration.widget({ widget: new EmptySpanWidget("m-empty"), side: 1 });
 const groupMarks = [1, 2, 3, 4, 5, 6].map((k) => Decoration.mark({ class: `g g${k}` }));
+const currentMark = Decoration.mark({ class: "m-current" });
+const currentEmpty = Decoration.widget({ widget: new EmptySpanWidget("m-empty m-current"), side: 1 });
 const insertedMark = Decoration.mark({ class: "r" });
 const emptyInsertion = Decoration.widget({ widget: new EmptySpanWidget("r-empty"), side: 1 });
 
@@ -45,6 +47,8 @@ export const setLintMarks = StateEffect.define<readonly LintMark[]>();
 
 /** Replaces the match marks of the text; an empty list clears them. */
 export const setMatchMarks = StateEffect.define<readonly MatchSpan[]>();
+/** Marks one match as the current one (null takes the mark away); any edit of the text takes it away too. */
+export const setCurrentMatch = StateEffect.define<Span | null>();
 /** Replaces the marks of the inserted spans in the result view. */
 export const setInsertionMarks = StateEffect.define<readonly Span[]>();
 
@@ -85,7 +89,7 @@ function insertionDecorations(span: Span, _index: number, map: (pos: number, ass
 function visibleSpans<T extends Span>(
   effect: ReturnType<typeof StateEffect.define<readonly T[]>>,
   decorate: (span: T, index: number, map: (pos: number, assoc: number) => number, push: Push) => void,
-): Extension {
+): { field: StateField<SpanList<T>>; extension: Extension } {
   const field = StateField.define<SpanList<T>>({
     create: () => ({ spans: [], changes: null }),
     update(list, tr) {
@@ -135,7 +139,7 @@ function visibleSpans<T extends Span>(
     },
     { decorations: (value) => value.decorations },
   );
-  return [field, plugin];
+  return { field, extension: [field, plugin] };
 }
 
 function marksField<T>(effect: ReturnType<typeof StateEffect.define<T>>, build: (state: EditorState, value: T) => DecorationSet) {
@@ -162,9 +166,43 @@ function lintDecorations(state: EditorState, marks: readonly LintMark[]): Decora
   return Decoration.set(ranges, true);
 }
 
-export const matchMarks = visibleSpans(setMatchMarks, matchDecorations);
+const currentMatchMark = StateField.define<DecorationSet>({
+  create: () => Decoration.none,
+  update(mark, tr) {
+    for (const e of tr.effects) {
+      if (!e.is(setCurrentMatch)) continue;
+      const span = e.value;
+      if (span === null || !inBounds(tr.state, span)) return Decoration.none;
+      return Decoration.set(span.end > span.start ? currentMark.range(span.start, span.end) : currentEmpty.range(span.start));
+    }
+    return tr.docChanged ? Decoration.none : mark;
+  },
+  provide: (field) => EditorView.decorations.from(field),
+});
+
+const shownMatches = visibleSpans(setMatchMarks, matchDecorations);
+
+/**
+ * Where the match at `index` of the marked run lies now, after the edits made
+ * since the run; null when there is no such match.
+ */
+export function markedMatch(state: EditorState, index: number): Span | null {
+  const { spans, changes } = state.field(shownMatches.field);
+  const span = spans[index];
+  if (!span) return null;
+  if (!changes) return { start: span.start, end: span.end };
+  const start = Math.min(changes.mapPos(span.start, 1), state.doc.length);
+  return { start, end: Math.max(start, Math.min(changes.mapPos(span.end, -1), state.doc.length)) };
+}
+
+/** The number of matches of the marked run. */
+export function markedMatchCount(state: EditorState): number {
+  return state.field(shownMatches.field).spans.length;
+}
+
+export const matchMarks: Extension = [shownMatches.extension, currentMatchMark];
 export const lintMarks = marksField(setLintMarks, lintDecorations);
-export const insertionMarks = visibleSpans(setInsertionMarks, insertionDecorations);
+export const insertionMarks = visibleSpans(setInsertionMarks, insertionDecorations).extension;
 
 /** Highlights the part of a field that a row of the Explain tab stands for; null takes it away. */
 export const setHoverMark = StateEffect.define<Span | null>();

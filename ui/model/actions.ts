@@ -8,7 +8,7 @@ import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
 import type { RecentEntry } from "./recent";
 import type { Settings, Theme } from "./settings";
-import type { Baseline, EditorField, OpenedFile, Project, SideTab } from "./state";
+import type { Baseline, EditorField, MatchView, OpenedFile, Project, SideTab } from "./state";
 import type { ExplainAs, PomskyAnswer } from "./state";
 
 /**
@@ -63,4 +63,7 @@ export type Action =
   | { type: "recentChanged"; recent: readonly RecentEntry[] }
   | { type: "projectSet"; project: Project | null }
   | { type: "projectSaved"; name: string; path: string; savedHash: string; baseline: Baseline }
-  | { type: "newOffered"; on: boolean };
+  | { type: "newOffered"; on: boolean }
+  | { type: "matchViewSet"; view: MatchView }
+  /** A match of the shown run becomes the current one (a step, or a click in the Matches panel). */
+  | { type: "matchChosen"; index: number; wrapped: boolean };

@@ -47,8 +47,14 @@ export function selectedLetters(flags: string): string {
   return [...new Set(flags)].join("");
 }
 
+/** The current match lasts until the text changes or another run is shown. */
+function keepCurrentMatch(before: SessionState, after: SessionState): SessionState {
+  if (after.currentMatch === null || (after.run.shown === before.run.shown && after.docs.text === before.docs.text)) return after;
+  return { ...after, currentMatch: null };
+}
+
 export function createReducer(env: ModelEnv): (state: SessionState, action: Action) => SessionState {
-  return (state, action) => {
+  const reduce = (state: SessionState, action: Action): SessionState => {
     switch (action.type) {
       case "documentChanged": {
         const docs = { ...state.docs, [action.field]: action.doc };
@@ -166,6 +172,14 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         };
       case "newOffered":
         return { ...state, canUndoNew: action.on };
+      case "matchViewSet":
+        return { ...state, matchView: action.view };
+      case "matchChosen": {
+        const count = state.run.shown.kind === "answer" ? state.run.shown.result.matches.length : 0;
+        if (action.index < 0 || action.index >= count) return state;
+        return { ...state, currentMatch: { index: action.index, wrapped: action.wrapped } };
+      }
     }
   };
+  return (state, action) => keepCurrentMatch(state, reduce(state, action));
 }

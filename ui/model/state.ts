@@ -117,6 +117,11 @@ export interface SessionState {
   lastEditor: EditorField;
   /** New can be undone (until the user types). */
   canUndoNew: boolean;
+  /**
+   * The match stepped to or clicked, by its index in the shown run, until the
+   * text changes or another run is shown; `wrapped` when the step started over.
+   */
+  currentMatch: { index: number; wrapped: boolean } | null;
 }
 
 export const EMPTY_TESTS: Tests = { match: [], noMatch: [] };
@@ -161,5 +166,6 @@ export function defaultState(flavor: FlavorId, docs: { pattern: string; replacem
     catalogueVersion: 0,
     lastEditor: "pattern",
     canUndoNew: false,
+    currentMatch: null,
   };
 }

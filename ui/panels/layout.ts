@@ -3,6 +3,7 @@
 import { errorLinePanel } from "./error-line";
 import { explainPanel } from "./explain";
 import { historyPanel } from "./history";
+import { matchesPanel, matchNavigationPanel } from "./matches";
 import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./panel";
 import { patternFieldPanel } from "./pattern-field";
 import { resultPanel } from "./result";
@@ -31,11 +32,13 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [workspaceToolsPanel, "workspace-tools"],
   [historyPanel, "history-button"],
   [statusPanel, "status"],
+  [matchNavigationPanel, "match-nav"],
   [themeButtonPanel, "theme"],
   [settingsPanel, "overlays"],
   // After the result view's: the result splitter follows whether that view shows.
   [sidePanel, "workspace"],
   [explainPanel, "panel-explain"],
+  [matchesPanel, "panel-matches"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */
