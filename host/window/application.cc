@@ -115,14 +115,15 @@ int Application::Run() {
     return 1;
   }
   if (g_application_get_is_remote(G_APPLICATION(gtk_))) {
-    // Another Quilvex runs in this session: it takes our files and comes forward.
+    // Another Quilvex runs in this session: it takes our files and comes
+    // forward. Running this instance (which only activates the other) is also
+    // what lets it leave D-Bus properly, without GLib's warning.
     g_action_group_activate_action(G_ACTION_GROUP(gtk_), "take-arguments",
                                    ArgumentsVariant(arguments_, CurrentDirectory()));
-    if (GDBusConnection* bus = g_application_get_dbus_connection(G_APPLICATION(gtk_))) {
-      g_dbus_connection_flush_sync(bus, nullptr, nullptr);
-    }
+    char* program[] = {const_cast<char*>("quilvex"), nullptr};
+    const int status = g_application_run(G_APPLICATION(gtk_), 1, program);
     g_object_unref(gtk_);
-    return 0;
+    return status;
   }
 
   // The window has one page, so every event is for it.

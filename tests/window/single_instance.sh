@@ -12,8 +12,10 @@ QUILVEX_SELFTEST=1 QUILVEX_SELFTEST_SCRIPT="$HERE/probe-text-label.js" \
 first=$!
 sleep 2
 # Relative paths, from the second start's own folder; a missing file, a folder and --help are skipped.
-(cd "$WORK/texts" && timeout 20 "$QUILVEX" a.txt missing.txt sub --help ./sub/../b.txt) \
+(cd "$WORK/texts" && timeout 20 "$QUILVEX" a.txt missing.txt sub --help ./sub/../b.txt 2> "$WORK/second.err") \
   || fail "the second start exited with $?"
+# It leaves D-Bus properly, so GLib has nothing to warn about.
+grep -q 'WARNING' "$WORK/second.err" && fail "the second start warned: $(cat "$WORK/second.err")"
 wait "$first" || fail "the first window exited with $?"
 cat "$WORK/first.out"
 grep -qx 'label: b.txt · 12 B' "$WORK/first.out" || fail "the window did not open b.txt"
