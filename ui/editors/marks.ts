@@ -1,7 +1,7 @@
 // Marks drawn over the editors from run results: the matches and their groups
 // in the text (and the current one, stepped to or clicked), the inserted spans
-// in the result view, and the diagnostics over the pattern. Each set is a field changed only by its effect, and maps
-// through edits until the next run.
+// in the result view, and the diagnostics over the pattern. Each set is a
+// field changed only by its effect, and maps through edits until the next run.
 //
 // A run may list 20,000 matches. Their field keeps the list as it came, with
 // the edits made since, and only the part of it on screen becomes decorations,
