@@ -119,6 +119,14 @@ void WorkerSession::HandleValue(Value&& message, const Post& post) {
         request.id, Error{"The " + catalogue::Info(*flavor).label + " engine isn’t available yet."}));
     return;
   }
+  // Loading counts as the run: starting a runtime can take memory too.
+  if (observer_.started) observer_.started(request.id, catalogue::Info(*flavor).label);
+  struct Ended {
+    const RunObserver& observer;
+    ~Ended() {
+      if (observer.ended) observer.ended();
+    }
+  } ended{observer_};
   if (engine->adapter == nullptr) {
     post(json::SerializeUtf8(protocol::LoadingNotice(request.id, request.flavor)));
     Result<std::unique_ptr<adapters::EngineAdapter>> loaded = engine->entry.load();

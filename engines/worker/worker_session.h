@@ -58,6 +58,14 @@ class WorkerSession {
   // The same, for a message already parsed.
   void HandleValue(json::Value&& message, const Post& post);
 
+  // Told when a run starts, before its engine may load, with the run's id and
+  // the engine's label, and when the run has been answered.
+  struct RunObserver {
+    std::function<void(double id, const std::string& label)> started;
+    std::function<void()> ended;
+  };
+  void SetRunObserver(RunObserver observer) { observer_ = std::move(observer); }
+
  private:
   struct Engine {
     EngineEntry entry;
@@ -72,6 +80,7 @@ class WorkerSession {
   std::optional<PomskyEntry> pomsky_entry_;
   std::unique_ptr<adapters::pomsky::Compiler> pomsky_;  // made on first use
   std::u16string text_;
+  RunObserver observer_;
 };
 
 }  // namespace qx::worker

@@ -10,7 +10,9 @@ namespace qx::adapters::dotnet {
 
 Result<std::unique_ptr<EngineAdapter>> LoadDotnetAdapter(const std::string& engines_folder) {
   auto process = std::make_unique<PackageProcess>(
-      ".NET", std::vector<std::string>{kMono, engines_folder + "/dotnet/QuilvexRegex.exe"});
+      // Mono's heap bound keeps it inside the worker's memory cap; env execs mono in its place.
+      ".NET", std::vector<std::string>{"/usr/bin/env", "MONO_GC_PARAMS=max-heap-size=768m", kMono,
+                                       engines_folder + "/dotnet/QuilvexRegex.exe"});
   if (std::optional<Error> failed = process->Start()) return *failed;
   return std::unique_ptr<EngineAdapter>(std::make_unique<RunPackageAdapter>(std::move(process)));
 }

@@ -18,8 +18,9 @@ std::vector<std::string> JavaCommand() {
           // The classes a run needs, recorded by the build; ignored (silently,
           // with logging off) when the JVM or the jar changed since.
           "-XX:SharedArchiveFile=quilvex-java.jsa", "-Xshare:auto",
-          // One small heap and no concurrent collector threads to start.
-          "-XX:+UseSerialGC",
+          // One small heap and no concurrent collector threads to start; the
+          // heap's bound keeps the JVM inside the worker's memory cap.
+          "-XX:+UseSerialGC", "-Xmx768m",
           // Standard output carries frames: the JVM's own words go elsewhere.
           "-XX:+DisplayVMOutputToStderr", "-Xlog:disable",
           // Group names sit behind a package-private method in Java 17.

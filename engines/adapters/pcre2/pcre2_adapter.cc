@@ -101,6 +101,9 @@ std::optional<Error> Pcre2Adapter::Search(std::u16string_view text, bool global,
     const int rc = module_.Match(text, start, options | utf_option);
     if (rc == PCRE2_ERROR_NOMATCH) return std::nullopt;
     if (rc == PCRE2_ERROR_MATCHLIMIT) return Error{kMatchLimitMessage};
+    if (rc == PCRE2_ERROR_HEAPLIMIT) {
+      return Error{"The PCRE2 engine ran out of its " + std::to_string(kHeapLimitKiB >> 10) + " MiB and was stopped."};
+    }
     if (rc < 0) {
       module_.DescribeError(rc);
       return Error{Sentence(module_.ErrorMessage())};

@@ -33,6 +33,7 @@ std::string LibraryVersion() {
 
 Pcre2Module::Pcre2Module() {
   match_context_ = pcre2_match_context_create(nullptr);
+  pcre2_set_heap_limit(match_context_, kHeapLimitKiB);
   jit_stack_ = pcre2_jit_stack_create(kJitStackStart, kJitStackMax, nullptr);
   if (match_context_ != nullptr && jit_stack_ != nullptr) {
     pcre2_jit_stack_assign(match_context_, nullptr, jit_stack_);

@@ -38,6 +38,10 @@ namespace qx::adapters::pcre2 {
 // The library's version as it reports it, such as "10.42 2022-12-11".
 [[nodiscard]] std::string LibraryVersion();
 
+// The most heap one match may take, in KiB: past it PCRE2 stops the match
+// (PCRE2_ERROR_HEAPLIMIT) before the worker's own memory cap would end it.
+inline constexpr std::uint32_t kHeapLimitKiB = 1024 * 1024;
+
 class Pcre2Module {
  public:
   // Called at each callout of a search (PCRE2_AUTO_CALLOUT or (?C)); returns
