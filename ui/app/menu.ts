@@ -23,6 +23,27 @@ export function keyActions(commands: Commands, extra: Partial<KeyActions> = {}):
   };
 }
 
+/**
+ * The menu bar's actions by item id: an item is enabled exactly when the
+ * feature behind it exists (its action is here).
+ */
+export function menuActions(keys: KeyActions, commands: Pick<Commands, "clearRecent">): MenuActions {
+  return {
+    ...windowActions(),
+    new: keys.startOver,
+    "open-project": keys.openProject,
+    "open-text-file": keys.openTextFile,
+    "open-folder": keys.openFolder,
+    "save-project": keys.save,
+    "save-project-as": keys.saveAs,
+    "next-match": keys.nextMatch,
+    "previous-match": keys.previousMatch,
+    "toggle-side": keys.toggleSide,
+    settings: keys.settings,
+    "clear-recent": () => commands.clearRecent(),
+  };
+}
+
 /** Binds the keys, and in the desktop window the menu bar; returns what unbinds the keys. */
 export function bindCommands(app: App, inDesktop: boolean, extra: Partial<KeyActions> = {}): () => void {
   const keys = keyActions(app.commands, {
@@ -33,19 +54,7 @@ export function bindCommands(app: App, inDesktop: boolean, extra: Partial<KeyAct
   const stopKeys = installKeymap(window, keys, () => app.store.state.textMode === "files");
   if (!inDesktop) return stopKeys;
 
-  const actions: MenuActions = {
-    ...windowActions(),
-    new: keys.startOver,
-    "open-project": keys.openProject,
-    "open-text-file": keys.openTextFile,
-    "save-project": keys.save,
-    "save-project-as": keys.saveAs,
-    "next-match": keys.nextMatch,
-    "previous-match": keys.previousMatch,
-    "toggle-side": keys.toggleSide,
-    settings: keys.settings,
-    "clear-recent": () => app.commands.clearRecent(),
-  };
+  const actions = menuActions(keys, app.commands);
   const menu = installMenuBar(actions);
   const stopMenu = app.store.subscribe(
     (state) => state.recent,
