@@ -39,6 +39,50 @@ TEST(Utf8OffsetMap, MapsEveryByteOfACharacterToItsStart) {
   EXPECT_FALSE(Utf8OffsetMap(u"caf\u00e9").identity());
 }
 
+// Each character at an encoding boundary, before an "x" whose offset is
+// checked: one past the character in its engine's units is one past it in
+// UTF-16 units.
+struct Boundary {
+  const char* what;
+  std::u16string character;
+  std::size_t utf8_bytes;
+  std::size_t code_points;
+};
+
+const Boundary kBoundaries[] = {
+    {"U+007F, the last one-byte character", u"\u007f", 1, 1},
+    {"U+0080, the first two-byte character", u"\u0080", 2, 1},
+    {"U+07FF, the last two-byte character", u"\u07ff", 2, 1},
+    {"U+0800, the first three-byte character", u"\u0800", 3, 1},
+    {"U+D7FF, just below the surrogates", u"\ud7ff", 3, 1},
+    {"U+E000, just above the surrogates", u"\ue000", 3, 1},
+    {"U+FFFF, the last three-byte character", u"\uffff", 3, 1},
+    {"U+10000, the first pair", u"\U00010000", 4, 1},
+    {"U+10FFFF, the last pair", u"\U0010FFFF", 4, 1},
+    {"a lone high surrogate (U+FFFD in UTF-8)", std::u16string{0xD800}, 3, 1},
+    {"a lone low surrogate", std::u16string{0xDFFF}, 3, 1},
+};
+
+TEST(Utf8OffsetMap, EachEncodingBoundaryLandsOnTheNextCharacter) {
+  for (const Boundary& b : kBoundaries) {
+    const std::u16string text = b.character + u"x";
+    const Utf8OffsetMap map(text);
+    const std::size_t x = b.character.size();
+    EXPECT_EQ(map.ToUtf16(b.utf8_bytes), x) << b.what;
+    EXPECT_EQ(map.ToUtf16(b.utf8_bytes + 1), x + 1) << b.what;
+    EXPECT_EQ(map.ToUtf16(b.utf8_bytes - 1), 0u) << b.what << ": inside the character is its start";
+  }
+}
+
+TEST(CodePointOffsetMap, EachEncodingBoundaryLandsOnTheNextCharacter) {
+  for (const Boundary& b : kBoundaries) {
+    const std::u16string text = b.character + u"x";
+    const CodePointOffsetMap map(text);
+    EXPECT_EQ(map.ToUtf16(b.code_points), b.character.size()) << b.what;
+    EXPECT_EQ(map.ToUtf16(b.code_points + 1), b.character.size() + 1) << b.what;
+  }
+}
+
 TEST(CodePointOffsetMap, CountsAPairAsOneCodePoint) {
   const Case kCases[] = {
       {u"ab\u00e9", {{0, 0}, {3, 3}, {7, 3}}},

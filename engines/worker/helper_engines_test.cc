@@ -125,3 +125,42 @@ TEST_F(HelperEngines, CompilesPomskyWithUtf16Spans) {
 
 }  // namespace
 }  // namespace qx::worker
+
+namespace qx::worker {
+namespace {
+
+// Every engine that counts in its own units (UTF-8 bytes, code points) must
+// answer in UTF-16 units at each encoding boundary: an "x" after U+007F,
+// U+0080, U+07FF, U+0800, U+FFFF, a pair and a lone surrogate.
+TEST_F(HelperEngines, EveryEngineAnswersInUtf16UnitsAtEachEncodingBoundary) {
+  const std::u16string characters[] = {u"\u007f", u"\u0080", u"\u07ff", u"\u0800", u"\uffff",
+                                       u"\U0001F600", std::u16string{0xD800}};
+  std::u16string text;
+  std::vector<double> expected;
+  for (const std::u16string& character : characters) {
+    text += character;
+    expected.push_back(static_cast<double>(text.size()));
+    text += u"x";
+  }
+  const char* flavors[] = {"go", "re2", "rust", "python", "ruby", "perl", "lua", "vim",
+                           "posix-ere", "cpp-ecmascript", "icu", "java", "dotnet", "pcre2"};
+  double id = 100;
+  for (const char* flavor : flavors) {
+    json::Object request{{u"id", json::Value(++id)},        {u"flavor", json::Value(Utf8ToUtf16(flavor))},
+                         {u"source", json::Value(u"x")},    {u"flags", json::Value(u"g")},
+                         {u"text", json::Value(text)}};
+    worker_.process()->Post(json::SerializeUtf8(json::Value(std::move(request))));
+    json::Value answer;
+    do answer = Next();
+    while (answer.is_object() && answer.Find(u"ok") == nullptr);
+    ASSERT_TRUE(answer.is_object()) << flavor;
+    const json::Value* matches = answer.Find(u"matches");
+    ASSERT_NE(matches, nullptr) << flavor << ": " << json::SerializeUtf8(answer);
+    std::vector<double> starts;
+    for (const json::Value& match : matches->as_array()) starts.push_back(match.Find(u"start")->as_number());
+    EXPECT_EQ(starts, expected) << flavor;
+  }
+}
+
+}  // namespace
+}  // namespace qx::worker
