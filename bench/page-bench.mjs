@@ -3,7 +3,8 @@
 // pattern edit that changes the match count is timed from the edit to the
 // status line showing the new count. The engine's own time comes from the
 // status line; what is left is the page's (and the transport's) overhead.
-// Nothing here passes or fails; it prints medians.
+// Then the Matches tab: its update for those 20,000 matches in three views,
+// and Copy of them all. Nothing here passes or fails; it prints medians.
 import { spawn } from "node:child_process";
 import { mkdtempSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
@@ -49,6 +50,7 @@ try {
     args: ["--no-sandbox", "--disable-gpu", "--disable-quic", "--no-first-run", "--disable-background-networking", "--disable-component-update", "--disable-sync"],
   });
   const context = await browser.newContext({ extraHTTPHeaders: { Cookie: `quilvex-token=${token}` }, viewport: { width: 1400, height: 900 } });
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   const page = await context.newPage();
   await page.goto(`http://127.0.0.1:${port}/`);
   await page.locator("#status").filter({ hasText: "ms" }).waitFor();
@@ -110,6 +112,71 @@ try {
       );
     }
   }
+
+  // The Matches tab over the same 20,000 matches: its update (the panel's own
+  // time, from the page's performance timeline) and Copy of every match.
+  await page.locator("#tab-matches").click();
+  const panelRounds = Math.max(3, Math.ceil(rounds / 3));
+  for (const view of ["Details", "Lines", "Only matches"]) {
+    await page.locator("#matches-panel").getByRole("radio", { name: view }).check();
+    await page.locator("#pattern-editor .cm-content").focus();
+    await page.keyboard.press("End");
+    const updates = [];
+    for (let round = 0; round < panelRounds; round++) {
+      for (const [edit, expected] of [
+        ["insertText", /^0 matches/],
+        ["delete", /^20000 matches/],
+      ]) {
+        const update = await page.evaluate(
+          ([command, expectedSource]) =>
+            new Promise((resolve) => {
+              const status = document.getElementById("status");
+              const expectedText = new RegExp(expectedSource);
+              const observer = new MutationObserver(() => {
+                if (!expectedText.test(status.textContent ?? "")) return;
+                observer.disconnect();
+                requestAnimationFrame(() => resolve(performance.getEntriesByName("quilvex:matches-update").at(-1)?.duration ?? NaN));
+              });
+              observer.observe(status, { childList: true, characterData: true, subtree: true });
+              if (command === "insertText") document.execCommand("insertText", false, "x");
+              else document.execCommand("delete");
+            }),
+          [edit, expected.source],
+        );
+        if (edit === "delete") updates.push(update);
+        await page.waitForTimeout(50);
+      }
+    }
+    console.log(
+      `  Matches tab ${view.padEnd(13)} update for 20,000 matches ${median(updates).toFixed(1)} ms` +
+        ` (worst ${Math.max(...updates).toFixed(1)} ms of ${updates.length})`,
+    );
+  }
+  await page.locator("#matches-panel").getByRole("radio", { name: "Details" }).check();
+  const copies = [];
+  for (let round = 0; round < panelRounds; round++) {
+    const copy = await page.evaluate(
+      () =>
+        new Promise((resolve) => {
+          const button = document.querySelectorAll("#matches-panel .mv-bar .mv-button")[1];
+          const observer = new MutationObserver(() => {
+            if (button.textContent === "Copy") return;
+            observer.disconnect();
+            resolve({ ms: performance.now() - start, label: button.textContent });
+          });
+          observer.observe(button, { childList: true, characterData: true, subtree: true });
+          const start = performance.now();
+          button.click();
+        }),
+    );
+    copies.push(copy);
+    // The label says how it went for 1.2 s.
+    await page.waitForTimeout(1_300);
+  }
+  console.log(
+    `  Matches tab Copy of 20,000 matches in Details form ${median(copies.map((c) => c.ms)).toFixed(1)} ms` +
+      ` (worst ${Math.max(...copies.map((c) => c.ms)).toFixed(1)} ms; ${copies.at(-1).label})`,
+  );
   await browser.close();
 } finally {
   server.kill();

@@ -19,6 +19,9 @@ import {
 import { goToMatch, jumpToMatch } from "./navigation";
 import { MatchesView } from "./view";
 
+/** The name under which each update's time is left in the page's performance timeline (the latest only). */
+export const UPDATE_MEASURE = "quilvex:matches-update";
+
 interface MatchesSlice {
   shown: ShownRun;
   /** The run failed: nothing is listed and nothing said. */
@@ -52,6 +55,7 @@ export const matchesPanel: Panel<MatchesSlice> = {
 
     return {
       update(slice, previous) {
+        const started = performance.now();
         view = slice.view;
         if (update === null || !previous || slice.shown !== previous.shown || slice.failed !== previous.failed) {
           // The text and the groups as they are when the run is shown are the ones it ran on.
@@ -67,6 +71,8 @@ export const matchesPanel: Panel<MatchesSlice> = {
           setTabCount("matches", badgeText(update.matches.length, update.truncated));
         }
         panel.draw(update, slice.view);
+        performance.clearMeasures(UPDATE_MEASURE);
+        performance.measure(UPDATE_MEASURE, { start: started });
       },
       destroy() {
         if (restore !== null) clearTimeout(restore);

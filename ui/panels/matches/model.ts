@@ -168,23 +168,72 @@ export interface LineRange {
   to: number;
 }
 
-/** The line numbers a match covers: from its start to its last character (its start when empty). */
-function matchLines(doc: Text, match: Span): LineRange {
-  const from = doc.lineAt(match.start).number;
-  return { from, to: match.end > match.start ? doc.lineAt(match.end - 1).number : from };
+/**
+ * Line numbers of positions that never go back, found mostly by stepping
+ * from line to line: matches come in text order and usually sit a few lines
+ * apart, where a step is far cheaper than a search from the top.
+ */
+class LineCursor {
+  private lines: Iterator<string>;
+  number = 1;
+  from = 0;
+  to: number;
+
+  constructor(private readonly doc: Text) {
+    this.lines = doc.iterLines();
+    this.to = (this.lines.next().value as string).length;
+  }
+
+  /** The number of the line holding `pos`, which is at least every earlier one asked. */
+  lineOf(pos: number): number {
+    for (let steps = 0; pos > this.to; steps++) {
+      if (steps === 32) {
+        const line = this.doc.lineAt(pos);
+        this.lines = this.doc.iterLines(line.number + 1);
+        [this.number, this.from, this.to] = [line.number, line.from, line.to];
+        break;
+      }
+      const text = this.lines.next().value as string;
+      this.number++;
+      this.from = this.to + 1;
+      this.to = this.from + text.length;
+    }
+    return this.number;
+  }
+}
+
+/**
+ * The lines each match covers, from the line of its start to the line of its
+ * last character (its start line when empty), for the matches that lie
+ * within the text.
+ */
+function matchLines(doc: Text, matches: readonly Span[]): { first: Int32Array; last: Int32Array; count: number } {
+  let count = 0;
+  while (count < matches.length && matches[count].end <= doc.length) count++;
+  const first = new Int32Array(count);
+  const last = new Int32Array(count);
+  const cursor = new LineCursor(doc);
+  for (let i = 0; i < count; i++) {
+    const { start, end } = matches[i];
+    first[i] = cursor.lineOf(start);
+    last[i] = end > start ? cursor.lineOf(end - 1) : first[i];
+  }
+  return { first, last, count };
+}
+
+function mergedRanges(lines: { first: Int32Array; last: Int32Array; count: number }): LineRange[] {
+  const ranges: LineRange[] = [];
+  for (let i = 0; i < lines.count; i++) {
+    const current = ranges.at(-1);
+    if (current && lines.first[i] <= current.to + 1) current.to = Math.max(current.to, lines.last[i]);
+    else ranges.push({ from: lines.first[i], to: lines.last[i] });
+  }
+  return ranges;
 }
 
 /** The lines holding matches, as ranges merged where they overlap or touch. */
 export function lineRanges(doc: Text, matches: readonly Span[]): LineRange[] {
-  const ranges: LineRange[] = [];
-  for (const match of matches) {
-    if (match.end > doc.length) break;
-    const lines = matchLines(doc, match);
-    const last = ranges.at(-1);
-    if (last && lines.from <= last.to + 1) last.to = Math.max(last.to, lines.to);
-    else ranges.push(lines);
-  }
-  return ranges;
+  return mergedRanges(matchLines(doc, matches));
 }
 
 export interface LineMark {
@@ -221,7 +270,8 @@ export interface LinesLayout {
  */
 export function linesLayout(update: MatchesUpdate, limit = ROW_LIMIT): LinesLayout {
   const { doc, matches } = update;
-  const ranges = lineRanges(doc, matches);
+  const lines = matchLines(doc, matches);
+  const ranges = mergedRanges(lines);
   const total = ranges.reduce((sum, range) => sum + range.to - range.from + 1, 0);
   const rows: LinesRow[] = [];
   let shown = 0;
@@ -232,15 +282,14 @@ export function linesLayout(update: MatchesUpdate, limit = ROW_LIMIT): LinesLayo
     if (rows.length > 0) rows.push({ kind: "gap" });
     for (let number = range.from; number <= range.to && shown < limit; number++) {
       const line = doc.line(number);
-      while (next < matches.length && matches[next].end <= doc.length && matchLines(doc, matches[next]).to < number) next++;
+      while (next < lines.count && lines.last[next] < number) next++;
       const end = Math.min(line.to, line.from + LINE_TEXT_LIMIT);
       const marks: LineMark[] = [];
       let first = -1;
-      for (let i = next; i < matches.length && matches[i].start <= line.to; i++) {
-        const match = matches[i];
-        if (match.end > doc.length) break;
-        if (matchLines(doc, match).to < number) continue;
+      for (let i = next; i < lines.count && lines.first[i] <= number; i++) {
+        if (lines.last[i] < number) continue;
         if (first < 0) first = i;
+        const match = matches[i];
         const from = Math.max(match.start, line.from);
         const to = Math.min(match.end, end);
         if (from > end) continue;
@@ -292,7 +341,8 @@ export function copyText(update: MatchesUpdate, view: MatchView): string {
       break;
     case "lines":
       for (const range of lineRanges(doc, matches)) {
-        for (let number = range.from; number <= range.to; number++) lines.push(doc.line(number).text);
+        const iter = doc.iterLines(range.from, range.to + 1);
+        for (let next = iter.next(); !next.done; next = iter.next()) lines.push(next.value);
       }
       break;
     case "values":

@@ -48,7 +48,7 @@ export class MatchesView {
   private readonly body: HTMLElement;
   private readonly note: HTMLElement;
   private readonly probe: HTMLElement;
-  private list: VirtualList | null = null;
+  private readonly list: VirtualList;
   private drawn: { update: MatchesUpdate; view: MatchView; stored: MatchView } | null = null;
   /** The line height the rows were given; 0 until the panel has been seen. */
   private line = 0;
@@ -102,15 +102,14 @@ export class MatchesView {
     this.probe.setAttribute("aria-hidden", "true");
     this.root.append(bar, this.body, this.note, this.probe);
     host.replaceChildren(this.root);
-    this.probeSize = new ResizeObserver(() => {
-      if (this.drawn && this.measure() > 0 && this.measure() !== this.line) this.draw(this.drawn.update, this.drawn.stored);
+    this.list = new VirtualList(this.body, (index) => this.events.jump(this.targets(index)));
+    this.probeSize = new ResizeObserver((entries) => {
+      const line = Math.ceil(entries.at(-1)?.contentRect.height ?? 0);
+      if (line === 0 || line === this.line) return;
+      this.line = line;
+      if (this.drawn) this.draw(this.drawn.update, this.drawn.stored);
     });
     this.probeSize.observe(this.probe);
-  }
-
-  /** One line of list text, in whole pixels; 0 while the panel is hidden. */
-  private measure(): number {
-    return Math.ceil(this.probe.getBoundingClientRect().height);
   }
 
   /**
@@ -134,15 +133,12 @@ export class MatchesView {
     const none = update.matches.length === 0;
     this.copyButton.disabled = none;
 
-    // Hidden, the rows get a likely height; the probe's observer draws them again once seen.
-    this.line = this.measure() || this.line;
-    const line = this.line || 20;
+    // Until the panel has been seen the rows get a likely height; the probe's observer draws them again.
+    const line = this.line || 21;
     this.root.style.setProperty("--mv-line", `${line}px`);
     const { element, source, shown, total, unit } = this.build(update, view, line);
     this.body.replaceChildren(element.container);
-    this.list?.destroy();
-    this.list = new VirtualList(this.body, element.rows, (index) => this.events.jump(this.targets(index)));
-    this.list.show(source, keepScroll);
+    this.list.show(element.rows, element.offsetTop, source, keepScroll);
     this.note.textContent = noteText(update, shown, total, unit);
   }
 
@@ -153,7 +149,7 @@ export class MatchesView {
 
   destroy(): void {
     this.probeSize.disconnect();
-    this.list?.destroy();
+    this.list.destroy();
   }
 
   private build(
@@ -161,7 +157,7 @@ export class MatchesView {
     view: MatchView,
     line: number,
   ): {
-    element: { container: HTMLElement; rows: HTMLElement };
+    element: { container: HTMLElement; rows: HTMLElement; offsetTop: number };
     source: RowSource;
     shown: number;
     total: number;
@@ -172,7 +168,7 @@ export class MatchesView {
     const list = (label: string) => {
       const element = make("ol", `mv-list mv-${view}`);
       element.setAttribute("aria-label", label);
-      return { container: element, rows: element };
+      return { container: element, rows: element, offsetTop: 0 };
     };
     switch (view) {
       case "details": {
@@ -207,7 +203,7 @@ export class MatchesView {
       }
       case "groups": {
         this.targets = (index) => index;
-        const table = groupsTable(update);
+        const table = groupsTable(update, ROW_PADDING + line);
         return {
           element: table,
           source: {
@@ -273,18 +269,20 @@ function valueRow(update: MatchesUpdate, index: number, size: number): HTMLEleme
   return row;
 }
 
-function groupsTable(update: MatchesUpdate): { container: HTMLElement; rows: HTMLElement } {
+/** The Groups table with its head, `head` pixels high; the rows go into `rows`. */
+function groupsTable(update: MatchesUpdate, head: number): { container: HTMLElement; rows: HTMLElement; offsetTop: number } {
   const columns = groupsColumns(update);
   const table = make("div", "mv-table");
   table.setAttribute("role", "table");
   table.setAttribute("aria-label", "Groups");
   table.setAttribute("aria-rowcount", String(Math.min(update.matches.length, ROW_LIMIT) + 1));
   table.style.setProperty("--mv-columns", String(columns.length + 1));
-  const head = make("div", "mv-thead");
-  head.setAttribute("role", "rowgroup");
+  const thead = make("div", "mv-thead");
+  thead.setAttribute("role", "rowgroup");
   const headRow = make("div", "mv-tr");
   headRow.setAttribute("role", "row");
   headRow.setAttribute("aria-rowindex", "1");
+  headRow.style.height = `${head}px`;
   const header = (text: string, colour: string | null = null) => {
     const cell = make("span", "mv-th");
     cell.setAttribute("role", "columnheader");
@@ -292,11 +290,11 @@ function groupsTable(update: MatchesUpdate): { container: HTMLElement; rows: HTM
     return cell;
   };
   headRow.append(header("#"), header("Match"), ...columns.map((column) => header(column.label, column.colour)));
-  head.append(headRow);
+  thead.append(headRow);
   const rows = make("div", "mv-tbody");
   rows.setAttribute("role", "rowgroup");
-  table.append(head, rows);
-  return { container: table, rows };
+  table.append(thead, rows);
+  return { container: table, rows, offsetTop: head };
 }
 
 function groupsTableRow(update: MatchesUpdate, index: number): HTMLElement {

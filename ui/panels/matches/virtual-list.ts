@@ -4,6 +4,10 @@
 // as if all were there. Rows are reached by the keyboard one at a time: the
 // active row is in the tab order, the arrows and Home, End, Page Up and Page
 // Down move it, and Enter or Space activates it.
+//
+// Showing new rows reads no layout: the scroller's height and position come
+// from its resize observer and scroll events, so an update never forces the
+// page to be laid out in the middle of a change.
 
 /** The rows a list shows. */
 export interface RowSource {
@@ -17,57 +21,74 @@ export interface RowSource {
 
 /** Rows built beyond each edge of the visible part, so a short scroll shows no blank. */
 const OVERSCAN = 8;
+/** The height assumed until the scroller has been measured. */
+const UNMEASURED_HEIGHT = 800;
 
 export class VirtualList {
+  private list: HTMLElement | null = null;
   private source: RowSource | null = null;
+  /** Above the rows inside the scroller (a table's head). */
+  private offsetTop = 0;
   /** offsets[i] is the top of row i; offsets[count] the whole height. */
   private offsets = new Float64Array(1);
   private readonly rows = new Map<number, HTMLElement>();
   private first = 0;
   private last = -1;
   private active = 0;
+  private scrollTop = 0;
+  private viewport = UNMEASURED_HEIGHT;
   private readonly resize: ResizeObserver;
 
   constructor(
     private readonly scroller: HTMLElement,
-    private readonly list: HTMLElement,
     private readonly activate: (index: number) => void,
   ) {
     scroller.addEventListener("scroll", this.onScroll, { passive: true });
-    list.addEventListener("click", this.onClick);
-    list.addEventListener("keydown", this.onKey);
-    this.resize = new ResizeObserver(() => this.draw());
+    scroller.addEventListener("click", this.onClick);
+    scroller.addEventListener("keydown", this.onKey);
+    this.resize = new ResizeObserver((entries) => {
+      const height = entries.at(-1)?.contentRect.height ?? 0;
+      // Hidden, the scroller has no height; the last known one serves until it shows again.
+      if (height > 0) this.viewport = height;
+      this.draw();
+    });
     this.resize.observe(scroller);
   }
 
-  /** Shows `source`; with `keepScroll` (the same kind of rows came back), where the user was stays. */
-  show(source: RowSource, keepScroll: boolean): void {
+  /**
+   * Shows `source` in `list`, which sits `offsetTop` pixels down the scroller;
+   * with `keepScroll` (the same kind of rows came back) where the user was stays.
+   */
+  show(list: HTMLElement, offsetTop: number, source: RowSource, keepScroll: boolean): void {
+    this.list = list;
+    this.offsetTop = offsetTop;
     this.source = source;
     const offsets = new Float64Array(source.count + 1);
     for (let i = 0; i < source.count; i++) offsets[i + 1] = offsets[i] + source.height(i);
     this.offsets = offsets;
     this.rows.clear();
-    this.list.replaceChildren();
     this.first = 0;
     this.last = -1;
-    if (!keepScroll) this.scroller.scrollTop = 0;
+    if (!keepScroll) {
+      this.scroller.scrollTop = 0;
+      this.scrollTop = 0;
+    }
     this.active = this.nearestActionable(keepScroll ? Math.min(this.active, source.count - 1) : 0, 1);
     this.draw();
   }
 
   /** Builds the rows that are now in view and drops the others. */
   draw(): void {
-    const source = this.source;
-    if (!source) return;
+    const { source, list } = this;
+    if (!source || !list) return;
     const count = source.count;
     if (count === 0) {
-      this.list.style.paddingTop = this.list.style.paddingBottom = "0px";
+      list.style.paddingTop = list.style.paddingBottom = "0px";
       return;
     }
-    const top = this.scroller.scrollTop - this.list.offsetTop;
-    const bottom = top + this.scroller.clientHeight;
+    const top = this.scrollTop - this.offsetTop;
     const first = Math.max(0, this.rowAt(top) - OVERSCAN);
-    const last = Math.min(count - 1, this.rowAt(bottom) + OVERSCAN);
+    const last = Math.min(count - 1, this.rowAt(top + this.viewport) + OVERSCAN);
     if (first === this.first && last === this.last) return;
 
     // Rows that stay are kept as they are, so a focused row keeps its focus.
@@ -83,21 +104,21 @@ export class VirtualList {
       return fragment;
     };
     if (overlapping) {
-      this.list.prepend(fresh(first, this.first - 1));
-      this.list.append(fresh(this.last + 1, last));
+      list.prepend(fresh(first, this.first - 1));
+      list.append(fresh(this.last + 1, last));
     } else {
-      this.list.append(fresh(first, last));
+      list.append(fresh(first, last));
     }
     this.first = first;
     this.last = last;
-    this.list.style.paddingTop = `${this.offsets[first]}px`;
-    this.list.style.paddingBottom = `${this.offsets[count] - this.offsets[last + 1]}px`;
+    list.style.paddingTop = `${this.offsets[first]}px`;
+    list.style.paddingBottom = `${this.offsets[count] - this.offsets[last + 1]}px`;
   }
 
   destroy(): void {
     this.scroller.removeEventListener("scroll", this.onScroll);
-    this.list.removeEventListener("click", this.onClick);
-    this.list.removeEventListener("keydown", this.onKey);
+    this.scroller.removeEventListener("click", this.onClick);
+    this.scroller.removeEventListener("keydown", this.onKey);
     this.resize.disconnect();
   }
 
@@ -137,23 +158,29 @@ export class VirtualList {
   private moveTo(index: number): void {
     this.rows.get(this.active)?.setAttribute("tabindex", "-1");
     this.active = index;
-    const top = this.offsets[index] + this.list.offsetTop;
-    const bottom = this.offsets[index + 1] + this.list.offsetTop;
-    if (top < this.scroller.scrollTop) this.scroller.scrollTop = top;
-    else if (bottom > this.scroller.scrollTop + this.scroller.clientHeight) {
-      this.scroller.scrollTop = bottom - this.scroller.clientHeight;
-    }
+    const top = this.offsets[index] + this.offsetTop;
+    const bottom = this.offsets[index + 1] + this.offsetTop;
+    if (top - this.offsetTop < this.scrollTop) this.scrollTo(top - this.offsetTop);
+    else if (bottom > this.scrollTop + this.viewport) this.scrollTo(bottom - this.viewport);
     this.draw();
     const element = this.row(index);
     element.tabIndex = 0;
     element.focus({ preventScroll: true });
   }
 
-  private readonly onScroll = () => this.draw();
+  private scrollTo(top: number): void {
+    this.scroller.scrollTop = top;
+    this.scrollTop = Math.max(0, top);
+  }
+
+  private readonly onScroll = () => {
+    this.scrollTop = this.scroller.scrollTop;
+    this.draw();
+  };
 
   private readonly onClick = (event: MouseEvent) => {
     const element = (event.target as Element).closest<HTMLElement>("[data-row]");
-    if (!element || !this.list.contains(element)) return;
+    if (!element || !this.list?.contains(element)) return;
     const index = Number(element.dataset.row);
     if (!this.source?.actionable(index)) return;
     this.rows.get(this.active)?.setAttribute("tabindex", "-1");
@@ -165,8 +192,9 @@ export class VirtualList {
   private readonly onKey = (event: KeyboardEvent) => {
     const source = this.source;
     if (!source || source.count === 0 || event.altKey || event.ctrlKey || event.metaKey) return;
-    const page = Math.max(1, Math.floor(this.scroller.clientHeight / (this.offsets[1] - this.offsets[0] || 1)));
-    let target: number | null = null;
+    if (!(event.target instanceof HTMLElement) || event.target.dataset.row === undefined) return;
+    const page = Math.max(1, Math.floor(this.viewport / (this.offsets[1] - this.offsets[0] || 1)));
+    let target: number;
     switch (event.key) {
       case "ArrowDown":
         target = this.nearestActionable(this.active + 1, 1);
