@@ -28,6 +28,14 @@ TEST(ReplacementEscapes, DecodesAndNamesEachForm) {
       {uR"(\u{1F600})", std::u16string{0xD83D, 0xDE00}, "character U+1F600"},
       {uR"(\u{00000A})", u"\n", "character U+000A"},
       {uR"(\u{10FFFF})", std::u16string{0xDBFF, 0xDFFF}, "character U+10FFFF"},
+      // The ends of each hex digit range, in both cases.
+      {uR"(\xff)", u"\u00ff", "character U+00FF"},
+      {uR"(\xFF)", u"\u00ff", "character U+00FF"},
+      {uR"(\x0a)", u"\n", "character U+000A"},
+      {uR"(\x9A)", u"\u009a", "character U+009A"},
+      {uR"(\u{1f600})", std::u16string{0xD83D, 0xDE00}, "character U+1F600"},
+      {uR"(\uabcf)", u"\uabcf", "character U+ABCF"},
+      {uR"(\uABCF)", u"\uabcf", "character U+ABCF"},
   };
   for (const auto& c : kCases) {
     const std::string label = Utf16ToUtf8(c.text);

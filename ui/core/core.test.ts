@@ -49,6 +49,18 @@ describe("core.wasm", () => {
     });
   });
 
+  it.each([
+    ["\\xff", "\u00ff"],
+    ["\\xFF", "\u00ff"],
+    ["\\x0a", "\n"],
+    ["\\x6f\\x41", "oA"],
+    ["\\u{1f600}", "\u{1f600}"],
+    ["\\uabcf", "\uabcf"],
+    ["\\uABCF", "\uabcf"],
+  ])("reads the hex digits of %s at the ends of their ranges", (text, decoded) => {
+    expect(core.value("decodeReplacementEscapes", { text })).toBe(decoded);
+  });
+
   it("carries a long text both ways", () => {
     const text = "\\n".repeat(300_000) + "\ud800";
     const decoded = core.value("decodeReplacementEscapes", { text });
