@@ -54,6 +54,12 @@ TEST(FamilyClasses, Ranges) {
       {Flavor::kPerl, "", "[z-[:alpha:]]", "cls{char{z} char{-} posix{alpha}}"},
       {Flavor::kPcre2, "", "[a-\\d]", "cls{char{a} char{-} sh{d}}"},
       {Flavor::kPcre2, "", "[\\x41-\\x43]", "cls{range{A-C}}"},
+      // Equal ends make a range of one character, which every engine accepts.
+      {Flavor::kPcre2, "", "[a-a]", "cls{range{a-a}}"},
+      {Flavor::kPerl, "", "[a-a]", "cls{range{a-a}}"},
+      {Flavor::kSwift, "", "[a-a]", "cls{range{a-a}}"},
+      {Flavor::kRuby, "", "[a-a]", "cls{range{a-a}}"},
+      {Flavor::kJava, "", "[\\x41-A]", "cls{range{A-A}}"},
       // Backwards ranges: Perl refuses them itself, the others leave it to the engine.
       {Flavor::kPerl, "", "[z-a]", "cls{err{Invalid [] range \"z-a\"}}"},
       {Flavor::kPcre2, "", "[z-a]", "cls{range{z-a}}"},

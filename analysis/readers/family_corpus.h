@@ -24,6 +24,8 @@ inline const std::vector<std::string> kAtoms = {
 inline const std::vector<std::string> kClassItems = {
     "a", "z", "-", "\\d", "\\b", "^", "]", "[", "\\p{L}", "[:alpha:]", "[:^digit:]", "[:nope:]",
     "\\Q]\\E", "\\R", "\\N", "\\x{41}", "a-z", "z-a", "\\d-z", "\\1", "\\8", "\\q", "\\E", "&&",
+    // Ranges whose ends are equal: every engine takes them.
+    "a-a", "é-é", "\\x41-A",
 };
 inline const std::vector<std::string> kOpenings = {
     "(",     "(?:",   "(?=",       "(?!",     "(?<=",   "(?<!",  "(?<n>", "(?P<n>", "(?'n'",
