@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/explain/commented_pattern.h"
 #include "analysis/explain/explain_json.h"
 #include "analysis/explain/explain_pattern.h"
 #include "analysis/replacement/read_replacement.h"
@@ -283,6 +284,25 @@ Result<Value> ExplainPatternFn(const Value& request) {
       explain::ExplainPattern(parsed, flags.value(), flavor.value(), pattern.value()));
 }
 
+// The pattern one part per line with its explanation as comments, in the
+// flavor's free-spacing mode: {pattern, flags}.
+Result<Value> CommentedPatternFn(const Value& request) {
+  Result<catalogue::Flavor> flavor = FlavorArgument(request, "commentedPattern");
+  if (!flavor.ok()) return flavor.error();
+  Result<std::u16string_view> pattern = StringArgument(request, "commentedPattern", u"pattern");
+  if (!pattern.ok()) return pattern.error();
+  Result<std::u16string_view> flags = FlagsArgument(request, "commentedPattern");
+  if (!flags.ok()) return flags.error();
+  const tree::ParsedPattern parsed = tree::ParsePattern(flavor.value(), pattern.value(), flags.value());
+  Result<explain::CommentedPattern> commented =
+      explain::CommentPattern(parsed, flags.value(), flavor.value(), pattern.value());
+  if (!commented.ok()) return commented.error();
+  Value answer = Object();
+  answer.Set(u"pattern", std::move(commented.value().pattern));
+  answer.Set(u"flags", std::move(commented.value().flags));
+  return answer;
+}
+
 struct Function {
   std::string_view name;
   Result<Value> (*call)(const Value& request);
@@ -301,6 +321,7 @@ constexpr Function kFunctions[] = {
     {"patternSummary", PatternSummaryFn},
     {"readReplacement", ReadReplacementFn},
     {"explainPattern", ExplainPatternFn},
+    {"commentedPattern", CommentedPatternFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {
