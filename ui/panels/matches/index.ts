@@ -11,6 +11,7 @@ import {
   COPY_LABEL_MS,
   copyText,
   type CurrentMatch,
+  listedGroups,
   type MatchesUpdate,
   positionLabel,
   WRAP_MARK_MS,
@@ -66,7 +67,7 @@ export const matchesPanel: Panel<MatchesSlice> = {
             truncated: result?.truncated ?? false,
             failed: slice.failed,
             doc: state.docs.text,
-            groups: derive.summary(state).groups,
+            groups: listedGroups(derive.summary(state).groups, result?.matches ?? []),
           };
           setTabCount("matches", badgeText(update.matches.length, update.truncated));
         }

@@ -9,6 +9,7 @@ import {
   groupsRow,
   lineRanges,
   linesLayout,
+  listedGroups,
   type MatchesUpdate,
   noteText,
   positionLabel,
@@ -96,6 +97,13 @@ describe("the views of one run", () => {
       ["2", "g2", "1"],
     ]);
     expect(groupsRow(update, 1).groups.map((cell) => cell.text)).toEqual(["b", "–"]);
+  });
+
+  it("lists the run’s groups when the pattern’s reading has none, and the reading’s otherwise", () => {
+    const update = run("(?<key>a)|(b)", "ab");
+    expect(listedGroups([], update.matches)).toEqual([{ number: 1, name: "key" }, { number: 2 }]);
+    expect(listedGroups([{ number: 1 }], update.matches)).toEqual([{ number: 1 }]);
+    expect(listedGroups([], run("a", "a").matches)).toEqual([]);
   });
 
   it("shows Groups as Details while the pattern has no groups, keeping the stored choice", () => {

@@ -43,6 +43,27 @@ export interface MatchesUpdate {
   groups: readonly GroupEntry[];
 }
 
+/**
+ * The groups the panel lists: the pattern's, as its flavor reads it; when the
+ * reading finds none but the run reports some (a Pomsky pattern, read only
+ * by its compiler), the ones the run reports, by number, with their names.
+ */
+export function listedGroups(parsed: readonly GroupEntry[], matches: readonly MatchSpan[]): readonly GroupEntry[] {
+  if (parsed.length > 0) return parsed;
+  const names = new Map<number, string | undefined>();
+  let highest = 0;
+  for (const match of matches) {
+    for (const group of match.groups) {
+      highest = Math.max(highest, group.index);
+      if (group.name !== undefined) names.set(group.index, group.name);
+    }
+  }
+  return Array.from({ length: highest }, (_, i) => {
+    const name = names.get(i + 1);
+    return name === undefined ? { number: i + 1 } : { number: i + 1, name };
+  });
+}
+
 /** The Matches tab's count: "{n}", with "+" when there are more; null with none. */
 export function badgeText(matches: number, truncated: boolean): string | null {
   return matches === 0 ? null : `${matches}${truncated ? "+" : ""}`;
