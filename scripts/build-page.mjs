@@ -43,6 +43,22 @@ writeFileSync(
 );
 copyFileSync(join(root, "assets", "theme.js"), join(out, "assets", "theme.js"));
 copyFileSync(join(root, "build", "wasm", "core.wasm"), join(out, "assets", "core.wasm"));
+
+// The javascript flavor for the command line: the same run code, bundled for
+// node, with the core beside it, in the engines folder quilvex-worker finds.
+const nodeEngine = join(root, "build", "share", "quilvex", "engines", "javascript");
+mkdirSync(nodeEngine, { recursive: true });
+await build({
+  entryPoints: [join(root, "ui", "run", "javascript-node.ts")],
+  outfile: join(nodeEngine, "quilvex-javascript.mjs"),
+  bundle: true,
+  format: "esm",
+  platform: "node",
+  target: "node18",
+  minify: true,
+  logLevel: "warning",
+});
+copyFileSync(join(root, "build", "wasm", "core.wasm"), join(nodeEngine, "core.wasm"));
 copyFileSync(join(root, "assets", "icons", "quilvex-128.png"), join(out, "assets", "quilvex-128.png"));
 
 // The window serves the page from a compressed store inside the program: list

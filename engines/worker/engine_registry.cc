@@ -7,6 +7,7 @@
 #include "engines/adapters/icu/icu_module.h"
 #include "engines/adapters/packages/dotnet_adapter.h"
 #include "engines/adapters/packages/java_adapter.h"
+#include "engines/adapters/packages/javascript_adapter.h"
 #include "engines/adapters/packages/package_process.h"
 #include "engines/adapters/packages/python_adapter.h"
 #include "engines/adapters/lua/lua_adapter.h"
@@ -50,6 +51,12 @@ std::vector<EngineEntry> BuiltInEngines() {
                      {"python"},
                      [] { return adapters::python::LoadPythonAdapter(adapters::EnginesFolder()); },
                      &adapters::python::PythonVersion});
+  // The page's own javascript run code in node's V8 (the page itself runs
+  // javascript on its web engine, never here).
+  engines.push_back({"JavaScript · V8",
+                     {"javascript"},
+                     [] { return adapters::javascript::LoadJavaScriptAdapter(adapters::EnginesFolder()); },
+                     &adapters::javascript::NodeVersion});
   engines.push_back({"Java",
                      {"java"},
                      [] { return adapters::java::LoadJavaAdapter(adapters::EnginesFolder()); },

@@ -71,6 +71,17 @@ TEST_F(HelperEngines, NameTheVersionsThatRun) {
   EXPECT_EQ(versions["go"], go.substr(2));
   EXPECT_EQ(versions["rust"], LockedVersion("regex"));
   EXPECT_EQ(versions["pomsky-javascript"], LockedVersion("pomsky"));
+  // javascript outside the page runs in node's V8, and says which node.
+  EXPECT_EQ(versions["javascript"], "node " + CommandOutput("/usr/bin/node --version").substr(1));
+  std::string javascript_engine;
+  for (const json::Value& engine : answer.Find(u"engines")->as_array()) {
+    for (const json::Value& flavor : engine.Find(u"flavors")->as_array()) {
+      if (flavor.as_string() == u"javascript") {
+        javascript_engine = Utf16ToUtf8(engine.Find(u"name")->as_string()) + " (" + versions["javascript"] + ")";
+      }
+    }
+  }
+  EXPECT_EQ(javascript_engine, "JavaScript · V8 (" + versions["javascript"] + ")");
   EXPECT_FALSE(versions["rust"].empty());
   // The titles name the series that runs (Go 1.26, the crate's 1.13), and the
   // page writes the full version in its place.

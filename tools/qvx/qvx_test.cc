@@ -159,6 +159,9 @@ TEST(Qvx, ARunPastItsTimeLimitEndsWithThePagesMessage) {
        R"({"id":1,"ok":false,"error":"Stopped after 2 s. The pattern may be backtracking catastrophically."})"},
       {{"run", "--flavor", "python", "--time-limit", "1500", "(a+)+$"},
        R"({"id":1,"ok":false,"error":"Stopped after 1.5 s. The pattern may be backtracking catastrophically."})"},
+      // node's V8 has no limit of its own either.
+      {{"run", "--flavor", "javascript", "(a+)+$"},
+       R"({"id":1,"ok":false,"error":"Stopped after 2 s. The pattern may be backtracking catastrophically."})"},
   };
   for (const auto& c : kCases) {
     const Outcome run = Qvx(c.args, text);
@@ -168,6 +171,9 @@ TEST(Qvx, ARunPastItsTimeLimitEndsWithThePagesMessage) {
   // Without a limit the same engine answers a quick run as always.
   const Outcome quick = Qvx({"run", "--flavor", "python", "--time-limit", "0", "a+"}, "aa");
   EXPECT_EQ(quick.status, 0) << quick.err;
+  const Outcome next = Qvx({"run", "--flavor", "javascript", "--flags", "g", "a+"}, "baa");
+  EXPECT_EQ(next.status, 0) << next.err;
+  EXPECT_NE(next.out.find(R"("matches":[{"start":1,"end":3,"groups":[]}])"), std::string::npos) << next.out;
 }
 
 TEST(Qvx, PrintsTheTokensOfAReplacement) {

@@ -17,7 +17,8 @@ export function askEngineVersions(makeBackend: BackendFactory): Promise<Record<s
         if (!("engines" in message)) return;
         const versions: Record<string, string> = {};
         for (const engine of message.engines) {
-          for (const flavor of engine.flavors) versions[flavor] = engine.version;
+          // The page runs javascript on its own web engine, never on the worker's node.
+          for (const flavor of engine.flavors) if (flavor !== "javascript") versions[flavor] = engine.version;
         }
         finish(versions);
       },

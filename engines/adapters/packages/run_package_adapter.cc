@@ -83,6 +83,9 @@ Result<PackageRun> ReadPackageAnswer(std::string_view engine, std::string_view t
         if (!ReadMatch(m, &match)) return garbled;
         out.run.matches.push_back(std::move(match));
       }
+    } else if (member.key == u"elapsed") {
+      if (!v.is_number()) return garbled;
+      out.run.elapsed = v.as_number();
     } else if (member.key == u"truncated") {
       if (!v.is_bool()) return garbled;
       out.run.truncated = v.as_bool();
