@@ -33,7 +33,7 @@ test("tabs are selected by the mouse and by the keys, and the choice survives a 
   await expect(body(page, "explain")).toBeVisible();
   await expect(body(page, "explain")).toHaveText("The explanation isn’t built yet.");
   await expect(page.locator("#side-tabs [role=tab]")).toHaveText([
-    "Explain", "Matches", "Tests", "Debug", "Library", "Code", "Compare", "Chain",
+    "Explain", "Matches (2)", "Tests", "Debug", "Library", "Code", "Compare", "Chain",
   ]);
 
   await tab(page, "tests").click();
@@ -209,7 +209,7 @@ test("a narrow strip gives way and its menu reaches every tab and button", async
   const menu = page.locator("#side-menu");
   await expect(menu).toBeVisible();
   await expect(menu.locator("[role=menuitemradio]")).toHaveText([
-    "Explain", "Matches", "Tests", "Debug", "Library", "Code", "Compare", "Chain",
+    "Explain", "Matches (2)", "Tests", "Debug", "Library", "Code", "Compare", "Chain",
   ]);
   await expect(menu.locator("[role=menuitemradio][aria-checked=true]")).toHaveText("Explain");
   const items = menu.locator("[role=menuitem]");
