@@ -5,7 +5,7 @@ import type { ShownRun, MatchView } from "../../model/state";
 import { forLinux } from "../../shell/shortcuts";
 import type { Panel } from "../panel";
 import { setTabCount } from "../side";
-import { copyToClipboard } from "./clipboard";
+import { copyToClipboard } from "../../shell/clipboard";
 import {
   badgeText,
   COPY_LABEL_MS,

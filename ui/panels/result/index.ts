@@ -2,6 +2,7 @@
 // whether it and the replacement row show. The replaced text itself is in
 // the result editor, kept by the editors' sync.
 import { replacementCount } from "../../model/derive";
+import { copyToClipboard } from "../../shell/clipboard";
 import type { Panel } from "../panel";
 
 interface ResultSlice {
@@ -29,12 +30,7 @@ export const resultPanel: Panel<ResultSlice> = {
     let restore: number | null = null;
     copy.addEventListener("click", async () => {
       const label = "Copy";
-      try {
-        await navigator.clipboard.writeText(editors.result.state.doc.toString());
-        copy.textContent = "Copied";
-      } catch {
-        copy.textContent = "Failed";
-      }
+      copy.textContent = (await copyToClipboard(editors.result.state.doc.toString())) ? "Copied" : "Failed";
       if (restore !== null) clearTimeout(restore);
       restore = window.setTimeout(() => (copy.textContent = label), 1_200);
     });
