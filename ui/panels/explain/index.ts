@@ -142,8 +142,6 @@ class ExplainTab {
     const tree = slice.explainAs === "tree";
     p.asTree.setAttribute("aria-checked", String(tree));
     p.asDiagram.setAttribute("aria-checked", String(!tree));
-    p.asTree.setAttribute("aria-pressed", String(tree));
-    p.asDiagram.setAttribute("aria-pressed", String(!tree));
     p.tree.hidden = !tree;
     p.diagram.hidden = tree;
     p.expand.hidden = !tree;

@@ -58,7 +58,7 @@ describe("the active row", () => {
 
 describe("folding", () => {
   it("opens small trees whole and folds a large one's rows at depth 2 and below", async () => {
-    // Each (?:a(?:b)) has three rows; 134 of them make 402.
+    // Each (?:a(?:b(?:c))) has six rows: 134 of them make 804.
     const items = await explained("(?:a(?:b(?:c)))".repeat(134));
     expect(countRows(items)).toBeGreaterThan(400);
     const top = items[0];

@@ -5,6 +5,7 @@
 // built, and folding one rebuilds only its own entry.
 import type { ExplainItem } from "../../analysis/explain";
 import { forLinux } from "../../shell/shortcuts";
+import { copies } from "./editor-link";
 import {
   acceptsDrop,
   activeRow,
@@ -28,7 +29,7 @@ export interface TreeCallbacks {
   /** The pointer rests on a row's part, or (null) left the tree. */
   hover(span: Span | null): void;
   select(span: Span): void;
-  /** A row was dropped at `position` of the source; `copy` when Alt was held. */
+  /** A row was dropped at `position` of the source; `copy` when Alt or Ctrl was held. */
   move(dragged: Dragged, position: number, copy: boolean): void;
 }
 
@@ -306,7 +307,7 @@ export class ExplainTreeView {
       const position = dropPosition(this.span(row), upper);
       if (!acceptsDrop(row.dataset.badge === "quantifier", dragged, position)) return;
       event.preventDefault();
-      event.dataTransfer.dropEffect = event.altKey ? "copy" : "move";
+      event.dataTransfer.dropEffect = copies(event) ? "copy" : "move";
       row.classList.add(upper ? "drop-before" : "drop-after");
       this.dropTarget = { row, position };
     });
@@ -319,7 +320,7 @@ export class ExplainTreeView {
       this.clearDropTarget();
       if (!dragged || !target) return;
       event.preventDefault();
-      this.callbacks.move(dragged, target.position, event.altKey);
+      this.callbacks.move(dragged, target.position, copies(event));
     });
     on("dragend", () => this.endDrag());
   }
