@@ -85,6 +85,29 @@ test("a row folds and opens, keeps its folding while its own text stays, and Exp
   await expect(tree(page).locator('.tree-row[aria-expanded="true"]')).toHaveCount(0);
 });
 
+test("the tree works from the keyboard: arrows move and fold, Enter selects", async ({ page }) => {
+  await fill(page, "pattern", "(ab)c");
+  const group = row(page, "Capturing group 1");
+  // One row is in the tab order.
+  await expect(tree(page).locator('.tree-row[tabindex="0"]')).toHaveCount(1);
+  await group.focus();
+  await expect(page.locator("#pattern-editor .rx-hover")).toHaveText("(ab)");
+  await page.keyboard.press("ArrowLeft");
+  await expect(group).toHaveAttribute("aria-expanded", "false");
+  await expect(group).toBeFocused();
+  await page.keyboard.press("ArrowRight");
+  await expect(group).toHaveAttribute("aria-expanded", "true");
+  await page.keyboard.press("ArrowDown");
+  await expect(row(page, "Match the characters “ab”")).toBeFocused();
+  await page.keyboard.press("ArrowLeft");
+  await expect(group).toBeFocused();
+  await page.keyboard.press("End");
+  await expect(row(page, "Match the character “c”")).toBeFocused();
+  await page.keyboard.press("Enter");
+  await expect(patternText(page)).toBeFocused();
+  expect(await selection(page)).toBe("c");
+});
+
 test("a large tree opens with its deeper branches folded, each with its count", async ({ page }) => {
   // 135 copies of three nested groups, six rows each.
   await fill(page, "pattern", "(?:a(?:b(?:c)))".repeat(135));
