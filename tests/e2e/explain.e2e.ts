@@ -277,14 +277,22 @@ test("a Pomsky pattern shows the regex it compiles to, and its rows leave the ed
 });
 
 test("no serious accessibility faults in the Explain tab, in either theme", async ({ page }) => {
+  // One check for each row marked active, in both themes.
+  test.setTimeout(120_000);
   await page.locator("#replace-toggle").click();
   await fill(page, "pattern", "^(?<y>\\d+)(?!x)[^ab]*?|\\1++");
   await fill(page, "replace", "$<y>-$9");
   await row(page, "Named capturing group").locator(".tree-toggle").click();
+  // Rows of every colour marked active in turn: the mark must leave their badges readable.
+  const rows = tree(page).locator(".tree-row");
+  const count = await rows.count();
   for (const theme of ["light", "dark"]) {
     await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
-    const results = await new AxeBuilder({ page }).include("#panel-explain").analyze();
-    const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
-    expect(serious.map((v) => `${theme}: ${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`)).toEqual([]);
+    for (let i = 0; i < count; i++) {
+      await rows.nth(i).locator(".tree-label").click();
+      const results = await new AxeBuilder({ page }).include("#panel-explain").analyze();
+      const serious = results.violations.filter((v) => v.impact === "serious" || v.impact === "critical");
+      expect(serious.map((v) => `${theme}, row ${i}: ${v.id}: ${v.nodes.map((n) => n.target).join(", ")}`)).toEqual([]);
+    }
   }
 });
