@@ -255,7 +255,8 @@ test("Copy as commented pattern is offered for flavors with free spacing and cop
   ]);
 });
 
-test("a Pomsky pattern shows the regex it compiles to, and its rows leave the editor alone", async ({ page }) => {
+test("a Pomsky pattern shows the regex it compiles to, and its rows leave the editor alone", async ({ page, context }) => {
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
   await page.locator("#flavor").selectOption({ value: "pomsky-pcre2" });
   await page.locator("#dialect").selectOption({ value: "pomsky-javascript" });
   await fill(page, "pattern", "'ab'+");
@@ -265,7 +266,9 @@ test("a Pomsky pattern shows the regex it compiles to, and its rows leave the ed
     { timeout: 20_000 },
   );
   await expect(heading.locator("code")).toHaveText("(?:ab)+");
-  await expect(heading.locator("button")).toHaveText("Copy");
+  await heading.locator("button").click();
+  await expect(heading.locator("button")).toHaveText("Copied");
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe("(?:ab)+");
   await row(page, "Non-capturing group").hover();
   await expect(page.locator("#pattern-editor .rx-hover")).toHaveCount(0);
   await row(page, "Non-capturing group").click();

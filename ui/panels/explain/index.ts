@@ -10,6 +10,7 @@ import { explainPattern } from "../../analysis/explain";
 import type { GroupEntry, PatternNode } from "../../analysis/pattern";
 import type { FlavorId } from "../../catalogue";
 import type { ExplainAs, PomskyAnswer } from "../../model/state";
+import { copyToClipboard } from "../../shell/clipboard";
 import { showToast } from "../../shell/toast";
 import type { Panel, PanelContext } from "../panel";
 import { shownTab } from "../side/model";
@@ -246,21 +247,12 @@ class ExplainTab {
       showToast(answer.error);
       return;
     }
-    try {
-      await navigator.clipboard.writeText(answer.value.pattern);
-      showToast("Copied the pattern with a comment on every part.");
-    } catch {
-      showToast("Couldn’t copy to the clipboard.");
-    }
+    const copied = await copyToClipboard(answer.value.pattern);
+    showToast(copied ? "Copied the pattern with a comment on every part." : "Couldn’t copy to the clipboard.");
   }
 
   private async copy(text: string, button: HTMLButtonElement, label: string): Promise<void> {
-    try {
-      await navigator.clipboard.writeText(text);
-      button.textContent = "Copied";
-    } catch {
-      button.textContent = "Failed";
-    }
+    button.textContent = (await copyToClipboard(text)) ? "Copied" : "Failed";
     if (this.copyRestore !== null) clearTimeout(this.copyRestore);
     this.copyRestore = window.setTimeout(() => (button.textContent = label), 1_200);
   }
