@@ -148,6 +148,9 @@ std::u16string KeepFreeSpacing(std::u16string_view modifiers) {
 // the letters as written.
 struct FreeSpacingMap {
   std::vector<std::uint8_t> on;
+  // Comments, and what Perl and PCRE2 skip between an atom and its
+  // quantifier: copied as they are, whatever free spacing said.
+  std::vector<std::uint8_t> verbatim;
   std::map<std::uint32_t, std::pair<std::uint32_t, std::u16string>> switches;
 };
 
@@ -167,6 +170,10 @@ bool Applied(bool before, std::u16string_view modifiers) {
 FreeSpacingMap MapFreeSpacing(const tree::PatternNode& root, std::u16string_view flags, std::size_t length) {
   FreeSpacingMap map;
   map.on.assign(length, 0);
+  map.verbatim.assign(length, 0);
+  const auto keep = [&](std::uint32_t from, std::uint32_t to) {
+    for (std::uint32_t i = from; i < to && i < length; ++i) map.verbatim[i] = 1;
+  };
   const auto fill = [&](std::uint32_t from, std::uint32_t to, bool on) {
     for (std::uint32_t i = from; i < to && i < length; ++i) map.on[i] = on ? 1 : 0;
   };
@@ -187,6 +194,8 @@ FreeSpacingMap MapFreeSpacing(const tree::PatternNode& root, std::u16string_view
       states.back() = Applied(states.back(), node.text);
       return;
     }
+    if (node.type == NodeType::kComment) keep(node.start, node.end);
+    if (node.type == NodeType::kQuantified) keep(node.body().end, node.quantifier_start);
     std::vector<const tree::PatternNode*> kids;
     if (node.type != NodeType::kClass) {
       kids = tree::NodeChildren(node);
@@ -275,7 +284,7 @@ class PieceWriter {
         i += units;
         continue;
       }
-      if (verbatim) {
+      if (verbatim || (i < map_.verbatim.size() && map_.verbatim[i] != 0)) {
         keep(source_.substr(i, 1));
         ++i;
         continue;
@@ -421,8 +430,14 @@ class Layout {
         const std::u16string separator = writer_.Write(frame.cursor, kid.start, false);
         frame.cursor = kid.end;
         const std::optional<Branch> branch = BranchOf(kid);
-        const std::u16string opening =
+        std::u16string opening =
             branch ? writer_.Write(kid.start, branch->opening_end, false) : writer_.Write(kid.start, kid.end, kid.badge == Badge::kComment);
+        // A literal { the flavor took as text only for what stood before it
+        // (a mode switch, say) must not become a quantifier of the line above.
+        if (!branch && (kid.badge == Badge::kLiteral || kid.badge == Badge::kChar) && !opening.empty() &&
+            opening[0] == u'{') {
+          opening.insert(0, u"\\");
+        }
         std::size_t depth = frame.item == nullptr ? 0 : frame.depth + 1;
         // Rows that only gather others (an alternation and its alternatives)
         // stay at their parent's depth.

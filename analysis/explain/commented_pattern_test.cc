@@ -136,6 +136,10 @@ TEST(CommentedPatternTest, EscapesWhatFreeSpacingWouldDropAndKeepsItOn) {
       {Flavor::kPcre2, "x", "(?i-x) a", "(?x)|(?i)|\\ a"},
       {Flavor::kPcre2, "x", "(?-x: a)b", "(?x)|(?:|\\ a|)|b"},
       {Flavor::kPerl, "", "(?^i:a b)", "(?x)|(?^xi:|a\\ b|)"},
+      // A comment is copied as it is, also where it sits between an atom and its quantifier.
+      {Flavor::kPerl, "", "a(?#b c)+ (?#d e)", "(?x)|a(?#b c)+|\\|(?#d e)"},
+      // A { that was text stays text on a line of its own.
+      {Flavor::kPerl, "x", "a+(?-x){2,}", "(?x)|a+|\\{2,}"},
       // (?x) turning it on inside stops the escapes there.
       {Flavor::kJava, "", "a b(?x) c d", "(?x)|a\\ b|(?x)|c d"},
   };

@@ -21,7 +21,7 @@ const TEXT = [
   "é ü  é ü  Ünïcode abab cd ab c d",
   "  leading # hash#tags [brackets] {braces} a.b a b.",
   "line2",
-  "ABC D a a xa. bby x y",
+  "ABC D a a xa. bby x y bb{2,}",
   "",
 ].join("\n");
 
@@ -80,12 +80,26 @@ const SWITCHED_OFF: Case[] = [
   { pattern: "(?-x:a b) | x y", flags: "x" },
 ];
 
+/** Comments between an atom and its quantifier, which Perl and PCRE2 skip. */
+const INLINE_COMMENTS: Case[] = [{ pattern: "a(?#b c)+ (?#d e)b" }, { pattern: "[ #](?# x )*" }];
+
 const FLAVORS: Record<string, Case[]> = {
-  pcre2: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, ...NAMED, ...POSSESSIVE, ...QUOTED, ...SWITCHED_OFF],
+  pcre2: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, ...NAMED, ...POSSESSIVE, ...QUOTED, ...SWITCHED_OFF, ...INLINE_COMMENTS],
   python: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, { pattern: "(?P<w>\\w) (?P=w)" }, ...POSSESSIVE, ...SWITCHED_OFF],
   java: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, ...NAMED, ...POSSESSIVE, ...QUOTED, ...SWITCHED_OFF],
   dotnet: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, ...NAMED, { pattern: "(?>a b|a)" }, ...SWITCHED_OFF],
-  perl: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, ...NAMED, ...POSSESSIVE, ...SWITCHED_OFF, { pattern: "(?^i:a B)" }],
+  perl: [
+    ...COMMON,
+    ...LOOKAROUNDS,
+    ...BACKREFS,
+    ...NAMED,
+    ...POSSESSIVE,
+    ...SWITCHED_OFF,
+    ...INLINE_COMMENTS,
+    { pattern: "(?^i:a B)" },
+    // After the switch the { is text in Perl; on a line of its own it must stay so.
+    { pattern: "b+(?-x){2,}", flags: "x" },
+  ],
   ruby: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, { pattern: "(?<w>\\w) \\k<w>" }, ...POSSESSIVE, ...SWITCHED_OFF],
   icu: [...COMMON, ...LOOKAROUNDS, ...BACKREFS, ...NAMED, ...POSSESSIVE, ...QUOTED, ...SWITCHED_OFF],
   rust: [...COMMON, ...SWITCHED_OFF],
