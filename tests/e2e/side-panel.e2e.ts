@@ -31,13 +31,13 @@ test.beforeEach(async ({ page }) => {
 test("tabs are selected by the mouse and by the keys, and the choice survives a reload", async ({ page }) => {
   await expect(tab(page, "explain")).toHaveAttribute("aria-selected", "true");
   await expect(body(page, "explain")).toBeVisible();
-  await expect(body(page, "explain")).toHaveText("The explanation isn’t built yet.");
   await expect(page.locator("#side-tabs [role=tab]")).toHaveText([
     "Explain", "Matches (2)", "Tests", "Debug", "Library", "Code", "Compare", "Chain",
   ]);
 
   await tab(page, "tests").click();
   await expect(tab(page, "tests")).toHaveAttribute("aria-selected", "true");
+  await expect(body(page, "tests")).toHaveText("The tests panel isn’t built yet.");
   await expect(body(page, "tests")).toBeVisible();
   await expect(body(page, "explain")).toBeHidden();
   // Only the selected tab is in the keyboard order.
