@@ -189,6 +189,8 @@ test("the result splitter sizes the result view and shows only with it", async (
     .poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("quilvex:layout:result") ?? "{}").height))
     .toBe(Math.round(smaller.height));
 
+  // The workspace, Replace mode with it, is stored 300 ms after the change.
+  await expect.poll(() => page.evaluate(() => JSON.parse(localStorage.getItem("quilvex:v1") ?? "{}").replace)).toBe(true);
   await page.reload();
   await expect(result).toBeVisible();
   expect((await box(result)).height).toBeCloseTo(smaller.height, 0);
