@@ -8,7 +8,10 @@ if [ -z "${QUILVEX_WINDOW_TEST_INSIDE:-}" ]; then
   exec xvfb-run -a -s "-screen 0 1400x900x24" dbus-run-session -- "$0" "$@"
 fi
 WORK="$(mktemp -d)"
-trap 'rm -rf "$WORK"' EXIT
+# The web view's own processes may still be writing their data as the window
+# ends: a cleanup that loses that race must not fail the test.
+cleanup() { rm -rf "$WORK" 2>/dev/null || { sleep 1; rm -rf "$WORK" 2>/dev/null; } || true; }
+trap cleanup EXIT
 export XDG_DATA_HOME="$WORK/data"
 export NO_AT_BRIDGE=1
 

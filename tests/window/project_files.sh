@@ -47,7 +47,7 @@ grep -qx 'title: p.quilvex' <<<"$out" || fail "after a restart the project shows
 
 # A folder nobody may write to: the error shows and the project stays edited.
 if chattr +i "$WORK/projects" 2>/dev/null; then
-  trap 'chattr -i "$WORK/projects" 2>/dev/null; rm -rf "$WORK"' EXIT
+  trap 'chattr -i "$WORK/projects" 2>/dev/null; cleanup' EXIT
 elif [ "$(id -u)" -ne 0 ]; then
   chmod a-w "$WORK/projects"
 else
