@@ -7,16 +7,8 @@ import { testCore } from "../core/test-core";
 import { expandJavaScriptReplacement } from "../run/javascript-run";
 import type { GroupEntry } from "./pattern";
 import { type ReplacementToken, readReplacement } from "./replacement";
+import { mulberry32 } from "../testing/javascript-patterns";
 
-function mulberry32(seed: number): () => number {
-  let a = seed;
-  return () => {
-    a = (a + 0x6d2b79f5) | 0;
-    let t = Math.imul(a ^ (a >>> 15), 1 | a);
-    t = (t + Math.imul(t ^ (t >>> 7), 61 | t)) ^ t;
-    return ((t ^ (t >>> 14)) >>> 0) / 4294967296;
-  };
-}
 
 /** What the tokens insert for `match` of `text`, read as the javascript run reads them. */
 function expand(tokens: readonly ReplacementToken[], match: RegExpExecArray, text: string): string {

@@ -12,6 +12,7 @@ import {
   REMOVE_TOOLTIP,
   SEARCH_FIELD,
 } from "./model";
+import { make } from "../../shell/dom";
 
 export interface HistoryMenuEvents {
   pick(entry: HistoryEntry): void;
@@ -21,13 +22,6 @@ export interface HistoryMenuEvents {
 
 const GAP_PX = 6;
 const MARGIN_PX = 8;
-
-function make<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
-  const element = document.createElement(tag);
-  element.className = className;
-  if (text !== undefined) element.textContent = text;
-  return element;
-}
 
 export class HistoryMenu {
   private readonly popup: HTMLElement;

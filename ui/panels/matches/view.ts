@@ -19,6 +19,7 @@ import {
   VIEW_CHOICES,
 } from "./model";
 import { type RowSource, VirtualList } from "./virtual-list";
+import { make } from "../../shell/dom";
 
 export interface MatchesViewEvents {
   chooseView(view: MatchView): void;
@@ -31,13 +32,6 @@ export interface MatchesViewEvents {
 const ITEM_PADDING = 8;
 /** Vertical room of a one-line row beyond its line. */
 const ROW_PADDING = 4;
-
-function make<K extends keyof HTMLElementTagNameMap>(tag: K, className: string, text?: string): HTMLElementTagNameMap[K] {
-  const element = document.createElement(tag);
-  element.className = className;
-  if (text !== undefined) element.textContent = text;
-  return element;
-}
 
 export class MatchesView {
   readonly root: HTMLElement;
