@@ -173,3 +173,21 @@ test("the escapes switch shows off while a flavor's replacement fixes its escape
   await page.locator("#flavor").selectOption("javascript");
   await expect(escapes).toHaveAttribute("aria-pressed", "true");
 });
+
+test("a dropped file or project too large to open is refused by its size, and the text stays", async ({ page }) => {
+  for (const [name, mebibytes, message] of [
+    ["big.txt", 51, "big.txt is 51.0 MB; files up to 50.0 MB can be opened."],
+    ["big.quilvex", 61, "big.quilvex is 61.0 MB; projects up to 60.0 MB can be opened."],
+  ] as const) {
+    await text(page).evaluate(
+      (element, [fileName, size]) => {
+        const data = new DataTransfer();
+        data.items.add(new File([new ArrayBuffer(size * 1_048_576)], fileName));
+        element.dispatchEvent(new DragEvent("drop", { dataTransfer: data, bubbles: true, cancelable: true }));
+      },
+      [name, mebibytes] as const,
+    );
+    await expect(label(page)).toHaveText(message);
+    await expect(text(page)).toContainText("fooo");
+  }
+});

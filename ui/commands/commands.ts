@@ -6,7 +6,8 @@ import type { Catalogue, FlavorId } from "../catalogue";
 import type { Editors } from "../editors/editors";
 import type { Action } from "../model/actions";
 import { firstCodeLanguage } from "../model/persist";
-import { snapshotOf, type WorkspaceSnapshot } from "../model/project";
+import { projectTooLarge, snapshotOf, type WorkspaceSnapshot } from "../model/project";
+import { LARGEST_FILE_BYTES } from "../model/text-file";
 import { withoutRecent, withRecent } from "../model/recent";
 import type { EditorField, OpenedFile, Project, SessionState, SideTab } from "../model/state";
 import type { Store } from "../model/store";
@@ -221,11 +222,17 @@ export class Commands {
 
   /** Opens a file dropped on the text: a project by its name, else its bytes as the text. */
   async openDropped(file: File): Promise<void> {
-    const bytes = new Uint8Array(await file.arrayBuffer());
+    // Too large is told by the size alone: such a file is never read.
     if (isProjectName(file.name)) {
-      await this.project.open(file.name, bytes);
+      const tooLarge = projectTooLarge(file.name, file.size);
+      if (tooLarge !== null) {
+        this.dispatch({ type: "textNotice", message: tooLarge });
+        return;
+      }
+      await this.project.open(file.name, new Uint8Array(await file.arrayBuffer()));
       return;
     }
+    const bytes = file.size > LARGEST_FILE_BYTES ? new Uint8Array(0) : new Uint8Array(await file.arrayBuffer());
     const result = textFromBytes(file.name, bytes, file.size);
     if (!result.ok) {
       this.dispatch({ type: "textNotice", message: result.message });

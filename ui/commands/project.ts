@@ -6,9 +6,9 @@ import type { Action } from "../model/actions";
 import {
   baselineOf,
   fingerprint,
-  LARGEST_PROJECT_BYTES,
   projectIsEdited,
   projectText,
+  projectTooLarge,
   readProject,
   sha256Hex,
   snapshotOf,
@@ -16,7 +16,7 @@ import {
 import { withRecent } from "../model/recent";
 import type { SessionState } from "../model/state";
 import type { Store } from "../model/store";
-import { fileName, formatSize } from "../model/text-file";
+import { fileName } from "../model/text-file";
 import { askToSaveChanges } from "../panels/leave-dialog";
 import { invoke } from "../shell/bridge";
 import { showToast } from "../shell/toast";
@@ -106,11 +106,9 @@ export class ProjectCommands {
   /** Opens a project from its bytes; `path` is known for files opened by path. */
   async open(name: string, bytes: Uint8Array, path?: string): Promise<void> {
     const { store } = this.deps;
-    if (bytes.length > LARGEST_PROJECT_BYTES) {
-      store.dispatch({
-        type: "textNotice",
-        message: `${name} is ${formatSize(bytes.length)}; projects up to ${formatSize(LARGEST_PROJECT_BYTES)} can be opened.`,
-      });
+    const tooLarge = projectTooLarge(name, bytes.length);
+    if (tooLarge !== null) {
+      store.dispatch({ type: "textNotice", message: tooLarge });
       return;
     }
     if (!(await this.confirmLeaving())) return;

@@ -13,12 +13,20 @@ import {
   type Tests,
 } from "./documents";
 import type { Baseline, Documents, SessionState } from "./state";
+import { formatSize } from "./text-file";
 
 export const PROJECT_EXTENSION = "quilvex";
 /** The largest project file opened, in bytes. */
 export const LARGEST_PROJECT_BYTES = 60 * 1_048_576;
 const PROJECT_TEXT_LIMIT = 50_000_000;
 const WEB_ENGINES = ["V8", "JavaScriptCore", "SpiderMonkey"];
+
+/** Why a project file of `size` bytes isn't opened, or null when it may be. */
+export function projectTooLarge(name: string, size: number): string | null {
+  return size > LARGEST_PROJECT_BYTES
+    ? `${name} is ${formatSize(size)}; projects up to ${formatSize(LARGEST_PROJECT_BYTES)} can be opened.`
+    : null;
+}
 
 /** The document part of a workspace, as projects, the library and sharing carry it. */
 export interface WorkspaceSnapshot {
