@@ -21,6 +21,9 @@ function selection(page: Page): Promise<string> {
 }
 
 async function dropOn(source: Locator, target: Locator, half: "upper" | "lower") {
+  // The tree is drawn again after each edit: wait for the rows of this one.
+  await expect(source).toBeVisible();
+  await expect(target).toBeVisible();
   const box = await target.boundingBox();
   if (!box) throw new Error("the target row isn't shown");
   await source.dragTo(target, { targetPosition: { x: box.width / 2, y: half === "upper" ? 3 : box.height - 3 } });
