@@ -2,7 +2,6 @@
 // the costly ones memoised by their inputs' identity. Panels read these
 // rather than working them out again.
 import type { GroupEntry, LeadingModes, PatternAnalysis } from "../analysis/pattern";
-import type { ReplacementToken } from "../analysis/replacement";
 import type { Catalogue, FlavorId } from "../catalogue";
 import type { RunSuccess } from "../run/protocol";
 import { memoize } from "./memo";
@@ -75,31 +74,5 @@ export class Derivations {
   /** The pattern's groups and opening mode switches as its flavor reads it. */
   summary(state: SessionState): { groups: GroupEntry[]; leadingModes: LeadingModes } {
     return this.summaryOf(state.flavor, state.docs.pattern, this.effectiveFlags(state.flavor, state.selected));
-  }
-
-  private readonly tokensOf = memoize(
-    (
-      flavor: FlavorId,
-      template: unknown,
-      escapes: boolean,
-      groups: readonly GroupEntry[],
-      compiled: { pattern: string; flags: string } | null,
-    ): ReplacementToken[] => {
-      const text = String(template);
-      if (text === "") return [];
-      const runFlavor = this.catalogue.runFlavor(flavor);
-      if (this.catalogue.isPomskyFlavor(flavor)) {
-        return this.analysis.replacement(runFlavor, text, escapes, compiled ?? { groups: [] });
-      }
-      return this.analysis.replacement(flavor, text, escapes, { groups });
-    },
-  );
-
-  /**
-   * The replacement as the flavor reads it, against the pattern's groups. A
-   * Pomsky pattern's groups are those of the regex it compiled to, once known.
-   */
-  replacementTokens(state: SessionState, escapes: boolean, compiled: { pattern: string; flags: string } | null): ReplacementToken[] {
-    return this.tokensOf(state.flavor, state.docs.replacement, escapes, this.summary(state).groups, compiled);
   }
 }

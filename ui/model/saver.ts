@@ -66,26 +66,14 @@ export function recordOf(state: SessionState, flags: string): RecordSource {
   };
 }
 
-function storedSlice(state: SessionState) {
-  return {
-    flavor: state.flavor,
-    patternFlavor: state.patternFlavor,
-    selected: state.selected,
-    docs: state.docs,
-    file: state.file,
-    tab: state.tab,
-    matchView: state.matchView,
-    explainAs: state.explainAs,
-    replace: state.replace,
-    replacementEscapes: state.replacementEscapes,
-    codeLanguage: state.codeLanguage,
-    codeOperation: state.codeOperation,
-    textMode: state.textMode,
-    tests: state.tests,
-    pipeline: state.pipeline,
-    side: state.side,
-    project: state.project,
-  };
+// What the stored record is made of: a change of any of these stores it again.
+const STORED_FIELDS = [
+  "flavor", "patternFlavor", "selected", "docs", "file", "tab", "matchView", "explainAs", "replace",
+  "replacementEscapes", "codeLanguage", "codeOperation", "textMode", "tests", "pipeline", "side", "project",
+] as const satisfies readonly (keyof SessionState)[];
+
+function storedSlice(state: SessionState): Partial<SessionState> {
+  return Object.fromEntries(STORED_FIELDS.map((field) => [field, state[field]]));
 }
 
 export interface Saver {
