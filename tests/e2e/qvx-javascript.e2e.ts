@@ -28,7 +28,7 @@ const cases: Case[] = [
 ];
 
 // The replacements mark where each match was; the count says how many.
-async function pageAnswer(page: Page, c: Case): Promise<{ count: number; replaced: string }> {
+async function setUp(page: Page, c: Case): Promise<void> {
   await fill(page, "text", c.text);
   await fill(page, "pattern", c.pattern);
   for (const button of await page.locator("#flags button").all()) {
@@ -40,7 +40,11 @@ async function pageAnswer(page: Page, c: Case): Promise<{ count: number; replace
   const escapes = page.locator("#replace-escapes");
   if (((await escapes.getAttribute("aria-pressed")) === "true") !== (c.escapes === true)) await escapes.click();
   await fill(page, "replace", c.replacement);
-  await expect(page.locator("#status")).toContainText("ms");
+}
+
+// A status with its time in it may still be the previous run's, so callers
+// poll this until the page settles.
+async function pageAnswer(page: Page): Promise<{ count: number; replaced: string }> {
   const status = (await page.locator("#status").textContent()) ?? "";
   return {
     count: Number(/^(\d+)/.exec(status)?.[1] ?? NaN),
@@ -60,6 +64,7 @@ test("qvx run --flavor javascript answers as the page does in Chromium", async (
     if (c.escapes) args.push("--escapes");
     const qvx = JSON.parse(execFileSync("build/bin/qvx", [...args, "--", c.pattern], { input: c.text }).toString());
     const fromQvx = { count: (qvx.matches as unknown[]).length, replaced: qvx.replaced.text as string };
-    expect(await pageAnswer(page, c), c.name).toEqual(fromQvx);
+    await setUp(page, c);
+    await expect.poll(() => pageAnswer(page), { message: c.name }).toEqual(fromQvx);
   }
 });
