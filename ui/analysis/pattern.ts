@@ -2,6 +2,7 @@
 // mode switches it opens with. Every rule lives in the core; this module only
 // names the calls and their shapes.
 import type { Core } from "../core/core";
+import { lintPattern, type PatternLint } from "./lint";
 import { type ReplacementGroups, type ReplacementToken, readReplacement } from "./replacement";
 
 export interface PatternNode {
@@ -44,6 +45,11 @@ export class PatternAnalysis {
 
   parsesCleanly(flavor: string, pattern: string, flags: string): boolean {
     return this.core.value("parsesCleanly", { flavor, pattern, flags });
+  }
+
+  /** The diagnostics and backtracking risks. */
+  lint(flavor: string, pattern: string, flags: string): PatternLint {
+    return lintPattern(this.core, flavor, pattern, flags);
   }
 
   /** The replacement's tokens as `flavor` reads it, its references checked against the pattern's groups. */

@@ -170,7 +170,7 @@ export function createApp(deps: AppDeps): App {
     inApp: deps.inApp,
   };
   const stops = [
-    syncEditors(store, editors, catalogue, derive),
+    syncEditors(store, editors, catalogue, derive, deps.core),
     runGraceClock(store, deps.timers),
     mountLayout(context, root),
     applySettings(store, deps.storage, document.documentElement),

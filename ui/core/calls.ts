@@ -3,6 +3,7 @@
 // a compile error rather than a refusal at run time.
 import type { ExplainItem } from "../analysis/explain";
 import type { GroupEntry, LeadingModes, ParsedPattern, PatternSummary } from "../analysis/pattern";
+import type { PackedColours, PatternLint } from "../analysis/lint";
 import type { ReplacementToken } from "../analysis/replacement";
 import type { CatalogueAnswer } from "../catalogue";
 import type { ReplacementEscape } from "../run/javascript-run";
@@ -34,6 +35,18 @@ export interface CoreCalls {
   explainPattern: { args: PatternArgs; answer: ExplainItem[] };
   /** The pattern one part per line with its explanation as comments, for a flavor with free spacing. */
   commentedPattern: { args: PatternArgs; answer: { pattern: string; flags: string } };
+  colourPattern: { args: PatternArgs; answer: { spans: PackedColours } };
+  colourReplacement: { args: { flavor: string; template: string; escapes: boolean }; answer: { spans: PackedColours } };
+  lintPattern: { args: PatternArgs; answer: PatternLint };
+  /** Where a quantifier for the atom at `position` goes: its present quantifier, or an empty span. */
+  quantifierSlot: { args: PatternArgs & { position: number }; answer: { start: number; end: number } };
+  takesQuantifierAt: { args: PatternArgs & { position: number }; answer: boolean };
+  isSingleAtom: { args: { flavor: string; text: string; flags?: string }; answer: boolean };
+  /** The pattern as a railroad diagram, in SVG units; an empty pattern draws nothing (an empty `svg`). */
+  railroadDiagram: {
+    args: PatternArgs & { width?: number | null; charWidth?: number; titles?: boolean };
+    answer: { svg: string; width: number; height: number };
+  };
 }
 
 export type CoreFunction = keyof CoreCalls;

@@ -18,6 +18,7 @@ import {
 import { drawSelection, EditorView, keymap, lineNumbers, placeholder } from "@codemirror/view";
 import type { ChangeOrigin } from "../model/actions";
 import type { EditorField } from "../model/state";
+import { type Colourer, Colouring } from "./colours";
 import { insertionMarks, lintMarks, matchMarks } from "./marks";
 import { hasLineBreak, isExtendedMode, joinPastedLines } from "./one-line";
 
@@ -152,6 +153,8 @@ export class Editors {
   readonly replacement: EditorView;
   readonly text: EditorView;
   readonly result: EditorView;
+  private readonly patternColours = new Colouring();
+  private readonly replacementColours = new Colouring();
 
   constructor(
     parents: EditorParents,
@@ -183,6 +186,7 @@ export class Editors {
       });
     this.pattern = field("pattern", docs.pattern, "regular expression", "Pattern", [
       joinPastes(notices),
+      this.patternColours.extension(),
       lintMarks,
       ...(extra.pattern ?? []),
     ]);
@@ -191,7 +195,7 @@ export class Editors {
       docs.replacement,
       "replacement: $1, $<name>, or $& for the whole match",
       "Replacement",
-      [],
+      [this.replacementColours.extension()],
     );
     this.text = new EditorView({
       parent: parents.text,
@@ -235,6 +239,12 @@ export class Editors {
     const effects = behaviourCompartment.reconfigure(flavorBehaviour.of(behaviour));
     this.pattern.dispatch({ effects });
     this.replacement.dispatch({ effects });
+  }
+
+  /** Swaps the functions that colour the pattern and the replacement. */
+  setColourers(colourers: { pattern: Colourer; replacement: Colourer }): void {
+    this.patternColours.reconfigure(this.pattern, colourers.pattern);
+    this.replacementColours.reconfigure(this.replacement, colourers.replacement);
   }
 
   /**

@@ -8,6 +8,7 @@
 // found by a binary search, so an answer costs the same whatever its size.
 import { type ChangeSet, type EditorState, type Extension, type Range, StateEffect, StateField } from "@codemirror/state";
 import { Decoration, type DecorationSet, EditorView, ViewPlugin, type ViewUpdate, WidgetType } from "@codemirror/view";
+import type { PatternMark } from "../analysis/lint";
 import type { MatchSpan, Span } from "../run/protocol";
 
 class EmptySpanWidget extends WidgetType {
@@ -35,12 +36,7 @@ const insertedMark = Decoration.mark({ class: "r" });
 const emptyInsertion = Decoration.widget({ widget: new EmptySpanWidget("r-empty"), side: 1 });
 
 /** A diagnostic drawn over the pattern, its message as tooltip. */
-export interface LintMark {
-  severity: "error" | "warning";
-  message: string;
-  start: number;
-  end: number;
-}
+export type LintMark = PatternMark;
 
 /** Replaces the diagnostics drawn over the pattern. */
 export const setLintMarks = StateEffect.define<readonly LintMark[]>();
@@ -156,12 +152,14 @@ function marksField<T>(effect: ReturnType<typeof StateEffect.define<T>>, build: 
 
 function lintDecorations(state: EditorState, marks: readonly LintMark[]): DecorationSet {
   const ranges: Range<Decoration>[] = [];
+  // Marks past the end of the text (it changed since) are clipped to it, or dropped.
+  const length = state.doc.length;
   for (const mark of marks) {
-    const span = { start: mark.start, end: Math.max(mark.end, mark.start) };
-    if (!inBounds(state, span) || span.end === span.start) continue;
-    ranges.push(
-      Decoration.mark({ class: `lint lint-${mark.severity}`, attributes: { title: mark.message } }).range(span.start, span.end),
-    );
+    const start = Math.max(0, mark.start);
+    const end = Math.min(length, Math.max(mark.end, start + 1));
+    if (start >= end) continue;
+    const kind = mark.unfinished ? "unfinished" : mark.severity;
+    ranges.push(Decoration.mark({ class: `lint lint-${kind}`, attributes: { title: mark.message } }).range(start, end));
   }
   return Decoration.set(ranges, true);
 }

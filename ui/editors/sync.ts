@@ -1,9 +1,11 @@
 // The one module that carries state into the editors: match marks and the
 // current match into the text, the replaced text and its marks into the
-// result view, diagnostics onto the pattern, and the flavor's behaviour into
-// both fields. Everything goes in as effects and program changes; nothing
+// result view, diagnostics onto the pattern, and the flavor's behaviour and
+// colours into both fields. Everything goes in as effects and program changes; nothing
 // here touches editor DOM.
+import { colourPattern, colourReplacement } from "../analysis/lint";
 import type { Catalogue } from "../catalogue";
+import type { Core } from "../core/core";
 import type { Action } from "../model/actions";
 import { type Derivations, shownMatches } from "../model/derive";
 import type { SessionState } from "../model/state";
@@ -18,6 +20,7 @@ export function syncEditors(
   editors: Editors,
   catalogue: Catalogue,
   derive: Derivations,
+  core: Core,
 ): () => void {
   const stops = [
     store.subscribe(
@@ -57,9 +60,21 @@ export function syncEditors(
     ),
     // Diagnostics wait, like the error line, until typing pauses.
     store.subscribe(
-      (state) => (state.grace.on ? null : state.run.marks),
-      (marks) => editors.pattern.dispatch({ effects: setLintMarks.of(marks ?? []) }),
+      (state) => derive.patternMarks(state),
+      (marks) => editors.pattern.dispatch({ effects: setLintMarks.of(marks) }),
       { equal: Object.is },
+    ),
+    store.subscribe(
+      (state) => ({
+        flavor: state.flavor,
+        flags: derive.effectiveFlags(state.flavor, state.selected),
+        escapes: state.replacementEscapes,
+      }),
+      ({ flavor, flags, escapes }) =>
+        editors.setColourers({
+          pattern: (text) => colourPattern(core, flavor, text, flags),
+          replacement: (text) => colourReplacement(core, flavor, text, escapes),
+        }),
     ),
     store.subscribe(
       (state) => ({ flavor: state.flavor, flags: derive.effectiveFlags(state.flavor, state.selected) }),

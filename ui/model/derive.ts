@@ -1,6 +1,7 @@
 // What the page shows that follows from the state alone: pure functions,
 // the costly ones memoised by their inputs' identity. Panels read these
 // rather than working them out again.
+import { NO_LINT, type PatternLint, type PatternMark } from "../analysis/lint";
 import type { GroupEntry, LeadingModes, PatternAnalysis } from "../analysis/pattern";
 import type { Catalogue, FlavorId } from "../catalogue";
 import type { RunSuccess } from "../run/protocol";
@@ -40,16 +41,69 @@ export function shownMatches(run: RunView): RunSuccess["matches"] {
 export interface ErrorLine {
   /** The message, or null when the line is hidden. */
   message: string | null;
+  /** The tooltip: the message, and the engine's own words when a diagnostic stands in their place. */
+  title: string | null;
+  /** Every error is something not finished yet, such as an unclosed group. */
+  unfinished: boolean;
   /** The pattern field is marked invalid. */
   invalid: boolean;
   /** The results stand greyed: an engine error waits out the typing grace. */
   stale: boolean;
 }
 
-export function errorLine(state: SessionState): ErrorLine {
+/** The warning about a repetition that can backtrack catastrophically, with its fix when there is one. */
+export interface BacktrackingHint {
+  message: string;
+  /** The safer form and the span it replaces. */
+  safer: { start: number; end: number; text: string } | null;
+}
+
+/**
+ * The diagnostics drawn over the pattern: none while the user types; a Pomsky
+ * pattern's are its compiler's; any other's the core's, then its backtracking
+ * risks as warnings.
+ */
+export function patternMarks(
+  typing: boolean,
+  compilerMarks: readonly PatternMark[],
+  lint: PatternLint,
+  pomsky: boolean,
+): readonly PatternMark[] {
+  if (typing) return [];
+  if (pomsky) return compilerMarks;
+  return [
+    ...lint.diagnostics,
+    ...lint.risks.map((risk): PatternMark => ({ severity: "warning", message: risk.message, start: risk.start, end: risk.end })),
+  ];
+}
+
+const lowerFirst = (text: string) => text.charAt(0).toLowerCase() + text.slice(1);
+
+/** The line under the pattern: shown while the engine refuses it, in the words of the first error mark when there is one. */
+export function errorLine(state: SessionState, marks: readonly PatternMark[], label: string): ErrorLine {
   const { engineError } = state.run;
-  const shown = engineError !== null && !state.grace.on;
-  return { message: shown ? engineError : null, invalid: shown, stale: engineError !== null && state.grace.on };
+  const stale = engineError !== null && state.grace.on;
+  if (engineError === null || state.grace.on) return { message: null, title: null, unfinished: false, invalid: false, stale };
+  const errors = marks.filter((mark) => mark.severity === "error");
+  const first = errors[0];
+  if (first === undefined) return { message: engineError, title: engineError, unfinished: false, invalid: true, stale };
+  const unfinished = errors.every((mark) => mark.unfinished === true);
+  const message = unfinished ? `Unfinished: ${lowerFirst(first.message.replace(/\.$/, ""))}.` : first.message;
+  const title = message === engineError ? message : `${message}\n${label} says: ${engineError}`;
+  return { message, title, unfinished, invalid: !unfinished, stale };
+}
+
+/** The backtracking hint, which shares the error line's room and gives way to it. */
+export function backtrackingHint(line: ErrorLine, lint: PatternLint, marksShown: boolean): BacktrackingHint | null {
+  const risk = lint.risks[0];
+  if (risk === undefined || !marksShown || line.message !== null) return null;
+  if (risk.safer !== undefined) {
+    return {
+      message: `${risk.message} ${risk.text} matches the same as ${risk.safer}, without the risk.`,
+      safer: { start: risk.start, end: risk.end, text: risk.safer },
+    };
+  }
+  return { message: `${risk.message} ${risk.advice ?? ""}`.trimEnd(), safer: null };
 }
 
 /** The derivations that ask the core, each memoised by its inputs. */
@@ -70,6 +124,32 @@ export class Derivations {
       return this.analysis.summary(flavor, String(pattern), flags);
     },
   );
+
+  private readonly lintOf = memoize((flavor: FlavorId, pattern: unknown, flags: string): PatternLint => {
+    if (this.catalogue.isPomskyFlavor(flavor)) return NO_LINT;
+    return this.analysis.lint(flavor, String(pattern), flags);
+  });
+
+  /** The core's diagnostics and backtracking risks for the pattern (none for Pomsky, whose compiler speaks). */
+  lint(state: SessionState): PatternLint {
+    return this.lintOf(state.flavor, state.docs.pattern, this.effectiveFlags(state.flavor, state.selected));
+  }
+
+  /** The marks over the pattern, as drawn. */
+  patternMarks(state: SessionState): readonly PatternMark[] {
+    return this.marksOf(state.grace.on, state.run.marks, this.lint(state), this.catalogue.isPomskyFlavor(state.flavor));
+  }
+
+  // Memoised so that the marks keep their identity while nothing they come from changes.
+  private readonly marksOf = memoize(patternMarks);
+
+  errorLine(state: SessionState): ErrorLine {
+    return errorLine(state, this.patternMarks(state), this.catalogue.get(state.flavor).label);
+  }
+
+  backtrackingHint(state: SessionState): BacktrackingHint | null {
+    return backtrackingHint(this.errorLine(state), this.lint(state), !state.grace.on);
+  }
 
   /** The pattern's groups and opening mode switches as its flavor reads it. */
   summary(state: SessionState): { groups: GroupEntry[]; leadingModes: LeadingModes } {

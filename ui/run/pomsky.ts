@@ -8,6 +8,9 @@
 // one diagnostic "Loading Pomsky…".
 import type { Backend, BackendFactory } from "./worker-client";
 import type { PomskyCompiled, PomskyDiagnostic } from "./protocol";
+import type { PatternMark } from "../analysis/lint";
+
+export type { PatternMark };
 
 export const LOADING_POMSKY = "Loading Pomsky…";
 export const POMSKY_FAILED = "Pomsky couldn’t compile this";
@@ -113,14 +116,6 @@ export function pomskyRun(
 ): { flavor: string; source: string; flags: string } {
   const withU = target === "javascript" && !flags.includes("u") && !flags.includes("v");
   return { flavor: target, source: compiled?.regex ?? "", flags: withU ? `${flags}u` : flags };
-}
-
-/** A diagnostic as the pattern shows it: inside the pattern, the help after the message. */
-export interface PatternMark {
-  severity: "error" | "warning";
-  message: string;
-  start: number;
-  end: number;
 }
 
 /**

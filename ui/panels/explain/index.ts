@@ -1,8 +1,8 @@
-// The Explain tab: the pattern as a tree of plain-English rows (or, later, a
-// railroad diagram), and in Replace mode the replacement as a second tree.
-// Rows link to the editors: hovering marks a row's part, clicking selects
-// it, the selection marks its row, and a dragged row moves or copies its
-// part. The tab explains only while it is shown; a pattern over 2,000
+// The Explain tab: the pattern as a tree of plain-English rows or as a
+// railroad diagram, and in Replace mode the replacement as a second tree.
+// Rows and boxes link to the editors: hovering marks a part, clicking selects
+// it, the selection marks its row or box, and a dragged row moves or copies
+// its part. The tab explains only while it is shown; a pattern over 2,000
 // characters once typing pauses.
 import type { Text } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
@@ -14,6 +14,9 @@ import { copyToClipboard } from "../../shell/clipboard";
 import { showToast } from "../../shell/toast";
 import type { Panel, PanelContext } from "../panel";
 import { shownTab } from "../side/model";
+import { DiagramDialog } from "./diagram-dialog";
+import { button, zoomButtons } from "./diagram-tools";
+import { type DiagramSource, DiagramView } from "./diagram-view";
 import { applyDragEdit, EditorLink } from "./editor-link";
 import { dragEdit, type Dragged, type ExplainedRun, explainTarget, pomskyHeading, redrawDelay, type Span } from "./model";
 import { explainReplacement } from "./replacement";
@@ -40,10 +43,27 @@ function selectionOf(view: EditorView): { from: number; to: number } {
   return { from, to };
 }
 
+let measuredWidth: number | null = null;
+
+/** The width of one character of the diagram's 12-pixel monospaced text, measured once. */
+function monospaceWidth(): number {
+  if (measuredWidth !== null) return measuredWidth;
+  const context = document.createElement("canvas").getContext("2d");
+  const family = getComputedStyle(document.documentElement).getPropertyValue("--mono").trim() || "monospace";
+  if (!context) return 7.2;
+  context.font = `12px ${family}`;
+  const width = context.measureText("0".repeat(100)).width / 100;
+  measuredWidth = width > 0 ? width : 7.2;
+  return measuredWidth;
+}
+
 class ExplainTab {
   private readonly parts: ExplainParts;
   private readonly patternTree: ExplainTreeView;
   private readonly replacementTree: ExplainTreeView;
+  private readonly diagram: DiagramView;
+  private readonly dialog: DiagramDialog;
+  private readonly stopZoom: () => void;
   private readonly link = new EditorLink();
   private slice: ExplainSlice | null = null;
   /** The pattern's explanation is behind what the state says. */
@@ -78,11 +98,27 @@ class ExplainTab {
       },
       { label: "The replacement, part by part", draggable: false, emptyHint: "" },
     );
+    this.diagram = new DiagramView(this.parts.diagram, {
+      hover: (span) => this.linked() && EditorLink.hover(editors.pattern, span),
+      select: (span) => this.linked() && this.selectIn(editors.pattern, span),
+    });
+    this.dialog = new DiagramDialog(document.getElementById("overlays") ?? document.body, {
+      hover: (span) => this.linked() && EditorLink.hover(editors.pattern, span),
+      select: (span) => this.linked() && this.selectIn(editors.pattern, span, false),
+    });
+    const zoom = zoomButtons("diagram", this.diagram);
+    this.stopZoom = zoom.stop;
+    const open = button("diagram-open", "Open larger", "Open it larger, over the app");
+    open.addEventListener("click", () => this.dialog.open(this.diagram.drawn()));
+    this.parts.diagramTools.append(...zoom.buttons, open);
     this.link.link(
       editors.pattern,
       {
         selection: (from, to) => {
-          if (this.linked() && !this.stale) this.patternTree.markActive(from, to);
+          if (!this.linked() || this.stale) return;
+          this.patternTree.markActive(from, to);
+          this.diagram.markActive(from, to);
+          this.dialog.markActive(from, to);
         },
       },
       {
@@ -103,6 +139,7 @@ class ExplainTab {
       slice.flags !== previous.flags ||
       slice.pattern !== previous.pattern ||
       slice.pomsky !== previous.pomsky ||
+      slice.explainAs !== previous.explainAs ||
       slice.catalogueVersion !== previous.catalogueVersion;
     if (patternChanged) this.stale = true;
     if (!slice.shown) {
@@ -124,6 +161,9 @@ class ExplainTab {
     EditorLink.hover(this.context.editors.pattern, null);
     EditorLink.hover(this.context.editors.replacement, null);
     this.link.destroy();
+    this.stopZoom();
+    this.diagram.destroy();
+    this.dialog.destroy();
     this.patternTree.destroy();
     this.replacementTree.destroy();
   }
@@ -178,12 +218,31 @@ class ExplainTab {
       this.parts.pomskyCopy.hidden = target.pomsky.regex === null;
     }
     this.parts.pomsky.hidden = !(pomsky && pattern.length > 0 && this.pomskyShown);
-    const items = run.source === "" ? [] : explainPattern(core, run.flavor, run.source, run.flags);
-    this.patternTree.render(items, run.source);
+    if (slice.explainAs === "diagram") {
+      const source = this.diagramSource(run);
+      this.diagram.render(source);
+      this.dialog.update(source);
+      this.patternTree.render([], "");
+    } else {
+      const items = run.source === "" ? [] : explainPattern(core, run.flavor, run.source, run.flags);
+      this.patternTree.render(items, run.source);
+      this.diagram.render(null);
+    }
     if (!pomsky) {
       const { from, to } = selectionOf(editors.pattern);
       this.patternTree.markActive(from, to);
+      this.diagram.markActive(from, to);
+      this.dialog.markActive(from, to);
     }
+  }
+
+  /** Lays the pattern out as a diagram for a width; nothing for an empty pattern. */
+  private diagramSource(run: ExplainedRun): DiagramSource | null {
+    if (run.source === "") return null;
+    const { core } = this.context;
+    const charWidth = monospaceWidth();
+    return (width) =>
+      core.value("railroadDiagram", { flavor: run.flavor, pattern: run.source, flags: run.flags, width, charWidth });
   }
 
   private drawReplacement(): void {
@@ -213,9 +272,9 @@ class ExplainTab {
     return this.context.core.value("parsePattern", { flavor: slice.flavor, pattern, flags: slice.flags }).root;
   }
 
-  private selectIn(view: EditorView, span: Span): void {
+  private selectIn(view: EditorView, span: Span, focus = true): void {
     view.dispatch({ selection: { anchor: span.start, head: span.end }, scrollIntoView: true });
-    view.focus();
+    if (focus) view.focus();
   }
 
   private move(dragged: Dragged, position: number, copy: boolean): void {

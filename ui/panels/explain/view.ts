@@ -74,7 +74,7 @@ export function buildExplainView(host: HTMLElement): ExplainParts {
   const patternHeading = element("h3", { id: "explain-pattern-heading", className: "explain-heading", text: "Pattern" });
   const tree = element("div", { id: "explain-tree", className: "explain-tree" });
   const diagram = element("div", { id: "explain-diagram", className: "explain-diagram" });
-  diagram.append(element("p", { className: "tree-empty", text: "The railroad diagram isn’t built yet: the tree shows every part meanwhile." }));
+  diagram.setAttribute("aria-label", "The pattern as a railroad diagram");
 
   const replacementSection = element("section", { id: "explain-replacement-section", className: "explain-replacement" });
   const replacementHeading = element("h3", { id: "explain-replacement-heading", className: "explain-heading", text: "Replacement" });

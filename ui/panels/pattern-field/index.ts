@@ -2,7 +2,6 @@
 // closing one, and the field's invalid mark. The editor inside it is the
 // editors' own.
 import type { Panel } from "../panel";
-import { errorLine } from "../../model/derive";
 
 interface PatternFieldSlice {
   flags: string;
@@ -16,7 +15,7 @@ export const patternFieldPanel: Panel<PatternFieldSlice> = {
     flags: derive.effectiveFlags(state.flavor, state.selected),
     // Only JavaScript and PCRE2 write their patterns between slashes.
     slashes: state.flavor === "javascript" || state.flavor === "pcre2",
-    invalid: errorLine(state).invalid,
+    invalid: derive.errorLine(state).invalid,
   }),
   mount(host) {
     const flags = host.querySelector<HTMLElement>("#pattern-flags");
