@@ -6,6 +6,7 @@
 #include "analysis/explain/commented_pattern.h"
 #include "analysis/explain/explain_json.h"
 #include "analysis/explain/explain_pattern.h"
+#include "analysis/lint/lint_api.h"
 #include "analysis/replacement/read_replacement.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
@@ -322,6 +323,12 @@ constexpr Function kFunctions[] = {
     {"readReplacement", ReadReplacementFn},
     {"explainPattern", ExplainPatternFn},
     {"commentedPattern", CommentedPatternFn},
+    {"colourPattern", lint::ColourPatternFn},
+    {"colourReplacement", lint::ColourReplacementFn},
+    {"lintPattern", lint::LintPatternFn},
+    {"quantifierSlot", lint::QuantifierSlotFn},
+    {"takesQuantifierAt", lint::TakesQuantifierAtFn},
+    {"isSingleAtom", lint::IsSingleAtomFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

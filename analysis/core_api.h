@@ -28,6 +28,18 @@
 //       against the groups of `pattern` read as `flavor`
 //   explainPattern {flavor, pattern, flags?}    → [item…], the pattern described
 //       part by part (analysis/explain/explain_json.h)
+//   colourPattern {flavor, pattern, flags?}     → {"spans": [start, end,
+//       colour, …]}: the editor's colours, three numbers a span, sorted and
+//       not overlapping; colour indexes ["rx-escape", "rx-class", "rx-group",
+//       "rx-quant", "rx-anchor", "rx-dot", "rx-comment"] (analysis/lint)
+//   colourReplacement {flavor, template, escapes?} → {"spans": […]} likewise,
+//       for the replacement as the run flavor reads it (group and escape only)
+//   lintPattern {flavor, pattern, flags?}       → {"diagnostics": [{start, end,
+//       message, severity: "error"|"warning", unfinished}], "risks": [{start,
+//       end, text, message, safer?, advice?}]}; both empty for a Pomsky flavor
+//   quantifierSlot {flavor, pattern, flags?, position} → {start, end}
+//   takesQuantifierAt {flavor, pattern, flags?, position} → boolean
+//   isSingleAtom {flavor, text, flags?}         → boolean
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_
