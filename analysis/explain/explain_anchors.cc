@@ -151,14 +151,18 @@ ExplainItem ExplainPosition(const PatternNode& node) {
   const std::u16string cmp = node.compare == u"<" ? u"before " : node.compare == u">" ? u"after " : u"";
   const std::u16string at = cmp.empty() ? u"at " : cmp;
   const std::u16string n = Digits(node.number.value_or(0));
+  // Quilvex's text has no Visual area, cursor or marks: those rows can never
+  // match, and warn as such.
   switch (node.position_kind) {
     case PositionKind::kVisual:
       item.glyph = u"\\%V";
       item.label = u"Assert position inside the Visual area (Quilvex has none, so never)";
+      item.warn = true;
       break;
     case PositionKind::kCursor:
       item.glyph = u"\\%#";
       item.label = u"Assert position at the cursor (Quilvex has none, so never)";
+      item.warn = true;
       break;
     case PositionKind::kComposing:
       item.glyph = u"\\%C";
@@ -167,6 +171,7 @@ ExplainItem ExplainPosition(const PatternNode& node) {
     case PositionKind::kMark:
       item.glyph = u"\\%'";
       item.label = u"Assert position " + at + u"mark " + QuoteChar(node.text) + u" (Quilvex has no marks, so never)";
+      item.warn = true;
       break;
     case PositionKind::kLine:
       item.glyph = u"\\%l";

@@ -121,12 +121,15 @@ ExplainItem ExplainChar(const PatternNode& node, const ExplainContext& context, 
   if (!node.note.empty()) {
     // Some readers' notes carry their own article ("the tab character" in
     // awk, "the digit 1 (ERE has no backreferences)").
-    const bool has_article = std::u16string_view(node.note).starts_with(u"the ");
-    return ExplainItem(node.start, node.end, Badge::kChar,
-                       Sentence(has_article ? node.note : u"a " + node.note, in_class));
+    return ExplainItem(node.start, node.end, Badge::kChar, Sentence(WithArticle(node.note), in_class));
+  }
+  const std::u16string tail = CaseTail(node.text, context.ignore_case);
+  // "a space" names the character with its own article.
+  if (node.text == u" ") {
+    return ExplainItem(node.start, node.end, Badge::kLiteral,
+                       in_class ? u"A space" : u"Match a space literally");
   }
   const std::u16string character = QuoteChar(node.text);
-  const std::u16string tail = CaseTail(node.text, context.ignore_case);
   return ExplainItem(node.start, node.end, Badge::kLiteral,
                      in_class ? u"The character " + character + tail
                               : u"Match the character " + character + u" literally" + tail);
@@ -158,7 +161,7 @@ ExplainItem ExplainDot(const PatternNode& node, const ExplainContext& context) {
     std::u16string_view what = u"a line feed (\\n)";
     if (f == Flavor::kJavascript || ((f == Flavor::kJava || f == Flavor::kIcu) && !context.unix_lines)) {
       what = u"line breaks";
-    } else if (f == Flavor::kCppEcmascript) {
+    } else if (f == Flavor::kCppEcmascript || context.crlf) {
       what = u"a line feed or carriage return";
     }
     item.label = u"Match any single character except " + std::u16string(what);

@@ -94,6 +94,7 @@ Head ExplainClass(const PatternNode& node, const ExplainContext& context) {
   if (node.children.empty() && !takes_line_break) {
     item.label = node.negated ? u"Match any single character"
                               : u"Match nothing (an empty class never matches)";
+    item.warn = !node.negated;
   } else {
     item.label = node.negated ? u"Match a single character NOT in the list below"
                               : u"Match a single character from the list below";
@@ -136,26 +137,18 @@ ExplainItem ExplainPosix(const PatternNode& node, const ExplainContext& context)
   std::u16string description = found != nullptr
                                    ? std::u16string(*found)
                                    : u"a character in the POSIX class " + Quote(node.text);
-  if (!own_table && found != nullptr && (context.ucp || f == Flavor::kRuby) &&
+  if (!own_table && found != nullptr && PosixKnowsEveryScript(context, node.text) &&
       node.text != u"ascii" && node.text != u"cntrl" && node.text != u"xdigit") {
     description += u" in any script";
   }
-  if (node.negated) {
-    std::u16string_view rest = description;
-    if (rest.starts_with(u"an ")) {
-      rest.remove_prefix(3);
-    } else if (rest.starts_with(u"a ")) {
-      rest.remove_prefix(2);
-    }
-    description = u"a character that is not a " + std::u16string(rest);
-  }
+  if (node.negated) description = u"a character that is not " + WithArticle(WithoutArticle(description));
   item.label = Capitalized(std::move(description));
   return item;
 }
 
 ExplainItem ExplainEquivalence(const PatternNode& node) {
   ExplainItem item(node.start, node.end, Badge::kClass,
-                   QuoteChar(node.text) +
+                   Capitalized(QuoteChar(node.text)) +
                        u", or a letter made from it with an accent (the equivalence class [=" +
                        node.text + u"=])");
   item.glyph = u"[==]";

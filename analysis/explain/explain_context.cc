@@ -73,12 +73,32 @@ ExplainContext MakeExplainContext(Flavor flavor, std::u16string_view flags,
   context.ungreedy = on(u'U') && (f == Flavor::kPcre2 || f == Flavor::kGo || f == Flavor::kRe2 ||
                                   f == Flavor::kRust || f == Flavor::kSwift);
   context.unix_lines = on(u'd') && (f == Flavor::kJava || f == Flavor::kIcu);
+  context.crlf = on(u'R') && f == Flavor::kRust;
   context.simple_boundaries = f == Flavor::kSwift && on(u'w');
   context.scalars = f == Flavor::kSwift && on(u'u');
   context.wide = cpp && on(u'w');
   context.groups = groups;
   context.source = source;
   return context;
+}
+
+bool ShorthandKnowsEveryScript(const ExplainContext& context, char16_t letter) {
+  if (!context.ucp) return false;
+  switch (letter) {
+    case u'd':
+    case u'D': return !context.ascii_digit;
+    case u's':
+    case u'S': return !context.ascii_space;
+    case u'w':
+    case u'W': return !context.ascii_word;
+    default: return true;
+  }
+}
+
+bool PosixKnowsEveryScript(const ExplainContext& context, std::u16string_view name) {
+  if (!context.ucp && context.flavor != Flavor::kRuby) return false;
+  if (context.ascii_posix) return false;
+  return !(context.ascii_posix_digit && (name == u"digit" || name == u"xdigit"));
 }
 
 }  // namespace qx::explain

@@ -20,8 +20,16 @@ struct ExplainContext {
   bool multiline = false;          // ^ and $ are a line's (m, or always in Ruby and Emacs)
   bool dot_all = false;            // . takes line breaks
   bool ucp = false;                // \d, \w, \s and POSIX classes know every script
+  // Narrowings switched on inline (PCRE2's aD … aT, Swift's D S W P, Ruby's
+  // a): each keeps one kind of class to ASCII even where `ucp` holds.
+  bool ascii_digit = false;        // \d
+  bool ascii_space = false;        // \s
+  bool ascii_word = false;         // \w
+  bool ascii_posix = false;        // every POSIX class
+  bool ascii_posix_digit = false;  // [[:digit:]] and [[:xdigit:]]
   bool ungreedy = false;           // quantifiers lazy unless followed by ?
   bool unix_lines = false;         // Java's and ICU's d: only \n ends a line
+  bool crlf = false;               // Rust's R: \r is a line break too
   bool simple_boundaries = false;  // Swift's w: \b between \w and \W
   bool scalars = false;            // Swift's u: Unicode scalars, not whole characters
   bool wide = false;               // std::regex's w: whole characters, not UTF-8 bytes
@@ -35,6 +43,13 @@ struct ExplainContext {
 [[nodiscard]] ExplainContext MakeExplainContext(catalogue::Flavor flavor, std::u16string_view flags,
                                                 std::span<const tree::GroupEntry> groups,
                                                 std::u16string_view source);
+
+// Whether the shorthand of `letter` (\d, \w, \s or their capitals) knows every
+// script here: `ucp`, unless an inline switch keeps that kind to ASCII.
+[[nodiscard]] bool ShorthandKnowsEveryScript(const ExplainContext& context, char16_t letter);
+// Whether the POSIX class `name` ([[:alpha:]] and kin) knows every script
+// here. Ruby's do by default, whatever `ucp` says.
+[[nodiscard]] bool PosixKnowsEveryScript(const ExplainContext& context, std::u16string_view name);
 
 }  // namespace qx::explain
 

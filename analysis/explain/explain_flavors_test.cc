@@ -96,7 +96,7 @@ TEST(ExplainFlavors, WordAndSpaceShorthands) {
        "Match a word character, by the syntax table (letters and digits of every script, é, Ω and 漢 too; not _, "
        "which is a symbol character)"},
       {Flavor::kEmacs, "", "\\W", "0",
-       "Match a character that is not word character, by the syntax table (letters and digits of every script, é, "
+       "Match a character that is not a word character, by the syntax table (letters and digits of every script, é, "
        "Ω and 漢 too; not _, which is a symbol character)"},
   };
   ExpectLabels(kCases);
@@ -251,7 +251,7 @@ TEST(ExplainFlavors, PosixClasses) {
       {Flavor::kRuby, "", "[[:upper:]]", "0.0", "An uppercase letter in any script"},
       {Flavor::kPosixEre, "", "[[:punct:]]", "0.0", "A punctuation character in any script"},
       {Flavor::kRuby, "", "[[:^alpha:]]", "0.0", "A character that is not a letter in any script"},
-      {Flavor::kPcre2, "", "[[:^ascii:]]", "0.0", "A character that is not a ASCII character"},
+      {Flavor::kPcre2, "", "[[:^ascii:]]", "0.0", "A character that is not an ASCII character"},
       {Flavor::kPosixEre, "m", "[^a]", "0", "Match a single character NOT in the list below, nor a line feed"},
       {Flavor::kPosixBre, "", "[^a]", "0", "Match a single character NOT in the list below"},
       {Flavor::kVim, "", "[[:upper:]]", "0.0", "An uppercase letter, in any script"},
@@ -308,7 +308,7 @@ TEST(ExplainFlavors, VimSpecials) {
       {Flavor::kVim, "", "\\(a\\)", "0", "group \\( \\)"},
       {Flavor::kVim, "", "a\\&b", "0", "alternation \\&"},
       {Flavor::kVim, "", "\\%[ab]", "0", "group \\%[]"},
-      {Flavor::kVim, "", "\\%<'m", "0", "anchor \\%'"},
+      {Flavor::kVim, "", "\\%<'m", "0", "anchor \\%' warn"},
       {Flavor::kVim, "", "\\%3v", "0", "anchor \\%v"},
       {Flavor::kVim, "", "\\_.", "0", "dot \\_."},
   };
@@ -429,6 +429,96 @@ TEST(ExplainFlavors, InlineModesChangeWhatFollows) {
       {Flavor::kVim, "", "a\\c", "0", "Match the character “a” literally (case insensitive)"},
       {Flavor::kVim, "i", "\\Ca", "1", "Match the character “a” literally (case sensitive)"},
       {Flavor::kVim, "", "\\Ca\\c", "1", "Match the character “a” literally (case insensitive)"},
+  };
+  ExpectLabels(kCases);
+}
+
+// A switch announces a mode; every construct after it must be worded by that
+// mode, not by the flags alone.
+TEST(ExplainFlavors, EachConstructFollowsTheModesInForceWhereItStands) {
+  constexpr LabelCase kCases[] = {
+      // PCRE2: aD, aS, aW, aP and aT narrow one kind of class under u; a all.
+      {Flavor::kPcre2, "u", "(?aD)\\d", "1", "Match a digit (0–9)"},
+      {Flavor::kPcre2, "u", "(?aD)\\w", "1", "Match a letter, digit or underscore in any script"},
+      {Flavor::kPcre2, "u", "(?a)\\d(?-a)\\d", "1", "Match a digit (0–9)"},
+      {Flavor::kPcre2, "u", "(?a)\\d(?-a)\\d", "3", "Match a decimal digit in any script"},
+      {Flavor::kPcre2, "", "(?a)\\d(?-a)\\d", "3", "Match a digit (0–9)"},
+      {Flavor::kPcre2, "u", "(?aS)[\\s\\d]", "1.0",
+       "A whitespace character (space, tab, line feed, carriage return, form feed or vertical tab)"},
+      {Flavor::kPcre2, "u", "(?aS)[\\s\\d]", "1.1", "A decimal digit in any script"},
+      {Flavor::kPcre2, "u", "(?aW:\\w)\\w", "0.0", "Match a word character (a–z, A–Z, 0–9 or underscore)"},
+      {Flavor::kPcre2, "u", "(?aW:\\w)\\w", "1", "Match a letter, digit or underscore in any script"},
+      {Flavor::kPcre2, "u", "(?aP)[[:alpha:]]", "1.0", "A letter"},
+      {Flavor::kPcre2, "u", "(?aT)[[:digit:][:alpha:]]", "1.0", "A digit (0–9)"},
+      {Flavor::kPcre2, "u", "(?aT)[[:digit:][:alpha:]]", "1.1", "A letter in any script"},
+      // (*UCP) stands before the pattern and reaches all of it.
+      {Flavor::kPcre2, "", "(*UCP)\\d", "1", "Match a decimal digit in any script"},
+      {Flavor::kPcre2, "", "(*UCP)x|[[:alpha:]]", "0.1.0.0", "A letter in any script"},
+      // Swift: D, S, W and P.
+      {Flavor::kSwift, "", "(?D)\\d", "1", "Match a digit (0–9)"},
+      {Flavor::kSwift, "", "(?W)\\d\\w", "1", "Match a decimal digit in any script"},
+      {Flavor::kSwift, "", "(?W)\\d\\w", "2", "Match a word character (a–z, A–Z, 0–9 or underscore)"},
+      {Flavor::kSwift, "", "(?S)\\s", "1",
+       "Match a whitespace character (space, tab, line feed, carriage return, form feed or vertical tab)"},
+      {Flavor::kSwift, "", "(?P)[[:alpha:]]", "1.0", "A letter"},
+      // Ruby: u makes \d, \w and \s every script's; a keeps the POSIX
+      // brackets to ASCII too; d returns to the default.
+      {Flavor::kRuby, "", "(?u)\\w", "1", "Match a letter, digit or underscore in any script"},
+      {Flavor::kRuby, "", "(?u)\\h", "1", "Match a hexadecimal digit (0–9, a–f, A–F)"},
+      {Flavor::kRuby, "", "(?u)\\d(?d)\\d", "3", "Match a digit (0–9; (?u) for every script’s)"},
+      {Flavor::kRuby, "", "(?a)[[:alpha:]]", "1.0", "A letter"},
+      {Flavor::kRuby, "", "(?a)(?d)[[:alpha:]]", "2.0", "A letter in any script"},
+      {Flavor::kRuby, "", "(?^)$", "1", "Assert position at the end of a line"},
+      // Python's u inside an a group, Perl's u after a.
+      {Flavor::kPython, "", "(?a:(?u:\\d))", "0.0.0", "Match a decimal digit in any script"},
+      {Flavor::kPerl, "", "(?a)\\d(?u)\\d", "3", "Match a decimal digit in any script"},
+      // Rust's R: a carriage return ends a line too, so the dot leaves it.
+      {Flavor::kRust, "", "(?R).", "1", "Match any single character except a line feed or carriage return"},
+      {Flavor::kRust, "R", "(?-R).", "1", "Match any single character except a line feed (\\n)"},
+      {Flavor::kRust, "R", ".", "0", "Match any single character except a line feed or carriage return"},
+  };
+  ExpectLabels(kCases);
+}
+
+TEST(ExplainFlavors, ArticlesFollowTheWordAfterThem) {
+  constexpr LabelCase kCases[] = {
+      {Flavor::kPcre2, "", "\\e", "0", "Match an escape character"},
+      {Flavor::kVim, "", "\\e", "0", "Match an escape character"},
+      {Flavor::kPcre2, "", "\\t", "0", "Match a tab character"},
+      {Flavor::kCppAwk, "", "\\t", "0", "Match the tab character"},
+      {Flavor::kPcre2, "u", "[[:^upper:]]", "0.0", "A character that is not an uppercase letter in any script"},
+      {Flavor::kPcre2, "", "[[:^alpha:]]", "0.0", "A character that is not a letter"},
+      {Flavor::kJavascript, "", "[ ]", "0.0", "A space"},
+      {Flavor::kJavascript, "", "a?", "0.0",
+       "Between zero and one time, as many times as possible, giving back as needed (greedy)"},
+      {Flavor::kJavascript, "", "a{0,2}", "0.0",
+       "Between zero and two times, as many times as possible, giving back as needed (greedy)"},
+  };
+  ExpectLabels(kCases);
+}
+
+// Rows that can never match are marked, as errors are.
+TEST(ExplainFlavors, RowsThatMatchNothingWarn) {
+  constexpr LookCase kLooks[] = {
+      {Flavor::kJavascript, "", "[]", "0", "class [ ] warn"},
+      {Flavor::kJavascript, "", "[^]", "0", "class [^ ] negated"},
+      {Flavor::kPcre2, "", "[]]", "0", "class [ ]"},
+      {Flavor::kPcre2, "", "a(*FAIL)", "1", "verb (*FAI) warn"},
+      {Flavor::kPcre2, "", "a(*F)", "1", "verb (*FAI) warn"},
+      {Flavor::kPcre2, "", "a(*ACCEPT)", "1", "verb (*ACC)"},
+      {Flavor::kVim, "", "\\%Va", "0", "anchor \\%V warn"},
+      {Flavor::kVim, "", "\\%#a", "0", "anchor \\%# warn"},
+      {Flavor::kVim, "", "\\%'ma", "0", "anchor \\%' warn"},
+      {Flavor::kVim, "", "\\%23la", "0", "anchor \\%l"},
+  };
+  ExpectLooks(kLooks);
+}
+
+TEST(ExplainFlavors, ModeSwitchesAndEscapesTheEngineReadsOtherwise) {
+  constexpr LabelCase kCases[] = {
+      {Flavor::kPcre2, "", "(?-)a", "0", "From here to the end of the group: none"},
+      {Flavor::kDotnet, "", "(?-:a)", "0", "Group with modes: none"},
+      {Flavor::kCppExtended, "", "\\w", "0", "\\w isn’t an escape this grammar knows"},
   };
   ExpectLabels(kCases);
 }

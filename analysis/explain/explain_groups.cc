@@ -168,6 +168,18 @@ void EmacsGroup(ExplainItem& item, const PatternNode& node, const ExplainContext
   }
 }
 
+// Sets the ASCII-only narrowing a PCRE2 `a` letter or a Swift capital names:
+// D, S, W, P or T, or, for `a` alone (kind 0), all of them.
+void SetAscii(ExplainContext& context, char16_t kind, bool on) {
+  if (kind == 0 || kind == u'D') context.ascii_digit = on;
+  if (kind == 0 || kind == u'S') context.ascii_space = on;
+  if (kind == 0 || kind == u'W') context.ascii_word = on;
+  if (kind == 0 || kind == u'P') context.ascii_posix = on;
+  if (kind == 0 || kind == u'T') context.ascii_posix_digit = on;
+}
+
+bool IsAsciiKind(char16_t c) { return std::u16string_view(u"DSWPT").find(c) != std::u16string_view::npos; }
+
 }  // namespace
 
 ExplainContext ContextAfterModes(const ExplainContext& context, std::u16string_view modifiers) {
@@ -183,7 +195,8 @@ ExplainContext ContextAfterModes(const ExplainContext& context, std::u16string_v
       case u'^':
         // Back to the defaults: i, m, n, s and x off (and Perl's d on).
         after.ignore_case = false;
-        after.multiline = false;
+        // Ruby's ^ and $ are a line's whatever the modes say.
+        if (f != Flavor::kRuby) after.multiline = false;
         after.dot_all = false;
         if (f == Flavor::kPerl) after.ucp = true;
         break;
@@ -208,20 +221,45 @@ ExplainContext ContextAfterModes(const ExplainContext& context, std::u16string_v
         }
         break;
       case u'a':
-        // PCRE2's aD, aS, … narrow one class only; a alone, all of them.
-        if (f == Flavor::kPython || f == Flavor::kPerl ||
-            (f == Flavor::kPcre2 && !(i + 1 < modifiers.size() &&
-                                      std::u16string_view(u"DSWPT").find(modifiers[i + 1]) != std::u16string_view::npos))) {
-          if (on) after.ucp = false;
+        if (f == Flavor::kPcre2) {
+          // PCRE2's aD, aS, … narrow one kind of class; a alone, all of them.
+          // They only narrow: without u nothing knew every script anyway.
+          const bool one = i + 1 < modifiers.size() && IsAsciiKind(modifiers[i + 1]);
+          SetAscii(after, one ? modifiers[i + 1] : 0, on);
+          if (one) ++i;
+        } else if (f == Flavor::kRuby) {
+          // Ruby's a takes the POSIX brackets to ASCII too; d leaves them
+          // Unicode's.
+          after.ucp = false;
+          after.ascii_posix = true;
+        } else if ((f == Flavor::kPython || f == Flavor::kPerl) && on) {
+          after.ucp = false;
         }
+        break;
+      case u'D':
+      case u'S':
+      case u'W':
+      case u'P':
+        if (f == Flavor::kSwift) SetAscii(after, c, on);
         break;
       case u'u':
         if (f == Flavor::kRust) after.ucp = on;
-        if (f == Flavor::kPerl && on) after.ucp = true;
+        if ((f == Flavor::kPerl || f == Flavor::kPython) && on) after.ucp = true;
+        if (f == Flavor::kRuby) {
+          after.ucp = true;
+          after.ascii_posix = false;
+        }
         break;
       case u'd':
         if (f == Flavor::kJava || f == Flavor::kIcu) after.unix_lines = on;
         if (f == Flavor::kPerl && on) after.ucp = true;
+        if (f == Flavor::kRuby) {
+          after.ucp = false;
+          after.ascii_posix = false;
+        }
+        break;
+      case u'R':
+        if (f == Flavor::kRust) after.crlf = on;
         break;
       default: break;
     }
@@ -264,8 +302,7 @@ std::u16string ModesPhrase(std::u16string_view modifiers, Flavor flavor) {
       ++i;
       continue;
     }
-    if (flavor == Flavor::kPcre2 && c == u'a' && i + 1 < modifiers.size() &&
-        std::u16string_view(u"DSWPT").find(modifiers[i + 1]) != std::u16string_view::npos) {
+    if (flavor == Flavor::kPcre2 && c == u'a' && i + 1 < modifiers.size() && IsAsciiKind(modifiers[i + 1])) {
       continue;
     }
     const std::u16string_view text = LetterText(c, flavor);

@@ -144,10 +144,27 @@ ExplainContext WithVimCase(const PatternNode& root, ExplainContext context) {
   return context;
 }
 
+// PCRE2's (*UCP) stands before the pattern and, like the u flag, gives
+// every class after it every script's characters.
+ExplainContext WithLeadingSettings(const PatternNode& root, ExplainContext context) {
+  const PatternNode* first = &root;
+  if (first->type == NodeType::kAlternation && !first->children.empty()) first = &first->children[0];
+  if (first->type != NodeType::kSequence) {
+    if (first->type == NodeType::kVerb && first->text == u"UCP") context.ucp = true;
+    return context;
+  }
+  for (const PatternNode& item : first->children) {
+    if (item.type != NodeType::kVerb) break;
+    if (item.text == u"UCP") context.ucp = true;
+  }
+  return context;
+}
+
 }  // namespace
 
 std::vector<ExplainItem> ExplainTree(const PatternNode& root, const ExplainContext& given) {
-  const ExplainContext context = given.flavor == catalogue::Flavor::kVim ? WithVimCase(root, given) : given;
+  const ExplainContext context =
+      given.flavor == catalogue::Flavor::kVim ? WithVimCase(root, given) : WithLeadingSettings(root, given);
   struct Task {
     ExplainItem* slot;
     Pending pending;

@@ -74,7 +74,8 @@ std::u16string QuantifierPhrase(std::int64_t min, std::optional<std::int64_t> ma
   } else if (!max) {
     phrase = u"At least " + CountText(min) + u" times";
   } else {
-    phrase = u"Between " + CountText(min) + u" and " + CountText(*max) + u" times";
+    // The noun follows the count next to it: "between zero and one time".
+    phrase = u"Between " + CountText(min) + u" and " + CountText(*max) + (*max == 1 ? u" time" : u" times");
   }
   switch (mode) {
     case QuantifierMode::kGreedy: phrase += u", as many times as possible, giving back as needed (greedy)"; break;

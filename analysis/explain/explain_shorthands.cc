@@ -156,9 +156,14 @@ std::optional<std::u16string> LuaDescription(char16_t letter) {
 // a flavor's own table lacks falls back to the wider tables, so a reader that
 // knows more letters than these tables still gets a sentence.
 std::optional<std::u16string> Description(char16_t letter, const ExplainContext& context) {
+  const bool unicode = ShorthandKnowsEveryScript(context, letter);
   switch (context.flavor) {
     case Flavor::kVim: return Lookup({kVim}, letter);
-    case Flavor::kRuby: return Lookup({kRuby, kPcre, kBasic}, letter);
+    case Flavor::kRuby:
+      // (?u) gives \d, \w and \s every script's characters; Ruby's own
+      // table says how to get there.
+      if (unicode) return Lookup({kUnicode, kRuby, kPcre, kBasic}, letter);
+      return Lookup({kRuby, kPcre, kBasic}, letter);
     case Flavor::kLua: return LuaDescription(letter);
     case Flavor::kGo:
     case Flavor::kRe2:
@@ -168,11 +173,11 @@ std::optional<std::u16string> Description(char16_t letter, const ExplainContext&
     case Flavor::kPosixEre:
     case Flavor::kPosixBre: return Lookup({kPosix}, letter);
     case Flavor::kRust:
-      if (context.ucp) return Lookup({kUnicode, kBasic}, letter);
+      if (unicode) return Lookup({kUnicode, kBasic}, letter);
       if (letter == u's') return std::u16string(kRustSpace);
       return Lookup({kBasic}, letter);
     case Flavor::kPython:
-      if (context.ucp) return Lookup({kUnicode, kBasic}, letter);
+      if (unicode) return Lookup({kUnicode, kBasic}, letter);
       if (letter == u's') return std::u16string(kPythonSpace);
       return Lookup({kBasic}, letter);
     case Flavor::kPcre2:
@@ -181,7 +186,7 @@ std::optional<std::u16string> Description(char16_t letter, const ExplainContext&
     case Flavor::kIcu:
     case Flavor::kPerl:
     case Flavor::kSwift:
-      if (context.ucp) return Lookup({kUnicode, kPcre, kBasic}, letter);
+      if (unicode) return Lookup({kUnicode, kPcre, kBasic}, letter);
       return Lookup({kPcre, kBasic}, letter);
     default: return Lookup({kBasic, kPcre}, letter);
   }
@@ -266,7 +271,7 @@ ExplainItem EmacsShorthand(const PatternNode& node, const ExplainContext& contex
   switch (letter) {
     case u'w': description = std::u16string(kEmacsWord); break;
     case u'W':
-      description = u"a character that is not " + std::u16string(WithoutPrefix(kEmacsWord, u"a "));
+      description = u"a character that is not " + WithArticle(WithoutArticle(kEmacsWord));
       break;
     case u's':
     case u'S': {

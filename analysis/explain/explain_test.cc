@@ -11,6 +11,7 @@
 #include "analysis/core_api.h"
 #include "analysis/explain/explain_json.h"
 #include "analysis/explain/explain_pattern.h"
+#include "analysis/explain/phrases.h"
 #include "analysis/explain/testing/explain_cases.h"
 #include "base/json.h"
 
@@ -37,7 +38,7 @@ TEST(ExplainPattern, TheSpecimenSentences) {
       {Flavor::kPcre2, "", "abc", "0", "Match the characters “abc” literally (case sensitive)"},
       {Flavor::kPcre2, "i", "abc", "0", "Match the characters “abc” literally (case insensitive)"},
       {Flavor::kPcre2, "i", "12-", "0", "Match the characters “12-” literally"},
-      {Flavor::kPcre2, "", " ", "0", "Match the character a space literally"},
+      {Flavor::kPcre2, "", " ", "0", "Match a space literally"},
       {Flavor::kPcre2, "", "\\t", "0", "Match a tab character"},
       {Flavor::kPcre2, "", "\\d{3}", "0", "Match a digit (0–9)"},
       {Flavor::kPcre2, "", "\\d{3}", "0.0", "Exactly three times"},
@@ -196,7 +197,7 @@ TEST(ExplainPattern, Conditionals) {
   EXPECT_EQ(TextOf(Explain(Flavor::kPcre2, "", "(a)?(?(1)b|c)")),
             "[group] Capturing group 1  @0-4\n"
             "  [literal] Match the character “a” literally (case sensitive)  @1-2\n"
-            "  [quantifier `?`] Between zero and one times, as many times as possible, giving back as needed "
+            "  [quantifier `?`] Between zero and one time, as many times as possible, giving back as needed "
             "(greedy)  @3-4\n"
             "[group `(?()`] Conditional: if group 1 has matched  @4-13\n"
             "  [alternation] If group 1 has matched: match this  @9-10\n"
@@ -307,6 +308,28 @@ TEST(ExplainPattern, ShownGlyphFallsBackToTheBadgesOwn) {
   EXPECT_EQ(ShownGlyph(row), u"\\%( \\)");  // six characters fit
   row.glyph = u"\\(?12: \\)";
   EXPECT_EQ(ShownGlyph(row), u"( )");
+}
+
+TEST(Phrases, TheArticleGoesByTheSoundOfTheWordAfterIt) {
+  constexpr std::pair<std::string_view, std::string_view> kCases[] = {
+      {"escape character", "an escape character"},
+      {"uppercase letter", "an uppercase letter"},
+      {"ASCII character", "an ASCII character"},
+      {"octal digit", "an octal digit"},
+      {"digit", "a digit"},
+      {"Unicode character named SNOWMAN", "a Unicode character named SNOWMAN"},
+      {"user-perceived character", "a user-perceived character"},
+      {"unknown character", "an unknown character"},
+      {"hour", "an hour"},
+      // Phrases that bring their own stay as they are.
+      {"the tab character", "the tab character"},
+      {"a space", "a space"},
+      {"an identifier character", "an identifier character"},
+      {"any character", "any character"},
+  };
+  for (const auto& [noun, expected] : kCases) {
+    EXPECT_EQ(Utf16ToUtf8(WithArticle(Utf8ToUtf16(noun))), expected) << noun;
+  }
 }
 
 }  // namespace

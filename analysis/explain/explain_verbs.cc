@@ -90,6 +90,8 @@ ExplainItem ExplainVerb(const PatternNode& node) {
     }
   }
   item.label = std::move(text);
+  // (*FAIL) is there to never match; the row says so in the danger colour.
+  item.warn = name == u"FAIL";
   return item;
 }
 

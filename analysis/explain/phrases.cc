@@ -39,7 +39,61 @@ char32_t NextCodePoint(std::u16string_view text, std::size_t* at) {
   return c;
 }
 
+// Words whose first letter misleads about their sound, as prefixes of the
+// first word (matched ignoring ASCII case): a vowel letter sounding as a
+// consonant, or a silent h. Every noun the readers and the tables here hand
+// to WithArticle is covered by the letter rule or by this table.
+struct ArticleException {
+  std::u16string_view prefix;
+  std::u16string_view article;
+};
+constexpr ArticleException kArticleExceptions[] = {
+    {u"uni", u"a"},  {u"usu", u"a"},  {u"use", u"a"},     {u"utf", u"a"},    {u"u+", u"a"},
+    {u"one", u"a"},  {u"once", u"a"}, {u"euro", u"a"},    {u"hour", u"an"},  {u"honest", u"an"},
+    {u"heir", u"an"},
+};
+
+// Determiners a phrase may already begin with.
+constexpr std::u16string_view kDeterminers[] = {u"a", u"an", u"the", u"any", u"one", u"no", u"every", u"each"};
+
+char16_t LowerAscii(char16_t c) { return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + (u'a' - u'A')) : c; }
+
+bool StartsWithIgnoringCase(std::u16string_view text, std::u16string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (std::size_t i = 0; i < prefix.size(); ++i) {
+    if (LowerAscii(text[i]) != prefix[i]) return false;
+  }
+  return true;
+}
+
 }  // namespace
+
+std::u16string WithArticle(std::u16string_view noun) {
+  const std::u16string_view first = noun.substr(0, noun.find(u' '));
+  for (std::u16string_view determiner : kDeterminers) {
+    if (first.size() == determiner.size() && StartsWithIgnoringCase(first, determiner) &&
+        first.size() < noun.size()) {
+      return std::u16string(noun);
+    }
+  }
+  std::u16string_view article = u"a";
+  if (!noun.empty() && std::u16string_view(u"aeiou").find(LowerAscii(noun[0])) != std::u16string_view::npos) {
+    article = u"an";
+  }
+  for (const ArticleException& exception : kArticleExceptions) {
+    if (StartsWithIgnoringCase(noun, exception.prefix)) {
+      article = exception.article;
+      break;
+    }
+  }
+  return std::u16string(article) + u" " + std::u16string(noun);
+}
+
+std::u16string_view WithoutArticle(std::u16string_view phrase) {
+  if (phrase.starts_with(u"an ")) return phrase.substr(3);
+  if (phrase.starts_with(u"a ")) return phrase.substr(2);
+  return phrase;
+}
 
 std::u16string Quote(std::u16string_view text) {
   return u"“" + std::u16string(text) + u"”";

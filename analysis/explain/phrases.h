@@ -18,6 +18,13 @@ namespace qx::explain {
 [[nodiscard]] bool HasCase(char32_t code_point);
 [[nodiscard]] bool HasCasedLetter(std::u16string_view text);
 
+// `noun` with the indefinite article its first word takes by its sound ("an
+// escape character", "a Unicode character", "an uppercase letter"), or as it
+// is when it brings its own ("the tab character", "a space", "any character").
+[[nodiscard]] std::u16string WithArticle(std::u16string_view noun);
+// `phrase` without a leading "a " or "an ".
+[[nodiscard]] std::u16string_view WithoutArticle(std::u16string_view phrase);
+
 // " (case insensitive)" or " (case sensitive)" when `text` holds a letter
 // with case; nothing otherwise.
 [[nodiscard]] std::u16string CaseTail(std::u16string_view text, bool ignore_case);
