@@ -78,6 +78,13 @@ bool IsVerbName(std::u16string_view name) {
 }
 
 
+// A mode text that is a `-` alone, in `(?-)` or `(?-:…)`, changes nothing, and
+// these flavors' engines take it so (Perl's `(?-)` is read on its own path).
+bool ReadsLoneDash(Flavor f) {
+  return f == Flavor::kPcre2 || f == Flavor::kPerl || f == Flavor::kRuby || f == Flavor::kDotnet ||
+         f == Flavor::kIcu || f == Flavor::kJava;
+}
+
 }  // namespace
 
 bool FamilyReader::ReadName(std::size_t at, char16_t close, std::u16string* name,
@@ -282,7 +289,7 @@ std::optional<PatternNode> FamilyReader::ReadSpecialOpening(std::uint32_t start)
     bool any = false;
     const std::size_t len = MatchModeText(at + 1, &any);
     const std::u16string_view text = src_.substr(at + 1, len);
-    if (At(at + 1 + len) == ')' && len > 0 && text != u"-") {
+    if (At(at + 1 + len) == ')' && len > 0 && (text != u"-" || ReadsLoneDash(flavor_))) {
       PatternNode flags(NodeType::kFlags, start, 0);
       flags.text = std::u16string(text);
       ApplyModeText(text);
@@ -578,7 +585,8 @@ std::optional<PatternNode> FamilyReader::ReadGroupKind(std::uint32_t start) {
   if (pcre && At(at) == '?') {
     bool any = false;
     const std::size_t len = MatchModeText(at + 1, &any);
-    if (any && At(at + 1 + len) == ':') {
+    const bool lone_dash = src_.substr(at + 1, len) == u"-" && ReadsLoneDash(flavor_);
+    if ((any || lone_dash) && At(at + 1 + len) == ':') {
       PatternNode group(NodeType::kGroup, start, start);
       group.group_kind = GroupKind::kModifiers;
       group.text = std::u16string(src_.substr(at + 1, len));

@@ -76,6 +76,14 @@ TEST(FamilyGroups, ModeSwitches) {
       // A ^ where the flavor allows none: an error over the group.
       {Flavor::kDotnet, "", "(?^i)", "err{.NET has no (?^…): turn modes off with -, as in (?-i)}"},
       {Flavor::kRuby, "", "(?-a)", "err{Ruby can’t turn a off inline}"},
+      // A lone - turns nothing off: these engines take it, Swift wants a letter.
+      {Flavor::kPcre2, "", "(?-)a", "flags{-} char{a}"},
+      {Flavor::kPerl, "", "(?-:a)", "modifiers(-){seq{char{a}}}"},
+      {Flavor::kRuby, "", "(?-)a", "flags{-} char{a}"},
+      {Flavor::kDotnet, "", "(?-:a)", "modifiers(-){seq{char{a}}}"},
+      {Flavor::kJava, "", "(?-)a", "flags{-} char{a}"},
+      {Flavor::kIcu, "", "(?-:a)", "modifiers(-){seq{char{a}}}"},
+      {Flavor::kSwift, "", "(?-)", "err{Swift needs a mode letter after the “-”}"},
       {Flavor::kPython, "", "(?-L:a)", "err{Unknown extension: Python doesn’t know this (? group}"},
       // Modes last to the end of their group.
       {Flavor::kPcre2, "", "((?x)a b)c d", "capture#1{seq{flags{x} lit{ab}}} lit{c d}"},

@@ -135,6 +135,8 @@ std::u16string FamilyReader::ModeMessage(std::u16string_view written) const {
         stuck.push_back(c);
       }
     }
+    // A `-` with no letter after it, where the flavor wants one.
+    if (stuck.empty()) return FlavorName() + u" needs a mode letter after the “-”";
     return FlavorName() + u" can’t turn " + stuck + u" off inline";
   }
   if (Is(Flavor::kPcre2) && unknown.find(u'u') != std::u16string::npos) {

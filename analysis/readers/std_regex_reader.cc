@@ -526,9 +526,12 @@ bool StdRegexReader::ReadEreLine(PatternNode* line) {
       std::optional<PatternNode> read;
       if (!ReadEreAtom(&read)) return false;
       if (!read) {
-        const bool repeat = c == '*' || c == '+' || c == '?' || c == '{';
+        // libc++ calls an alternative that begins with an escape it doesn't
+        // know empty (\w in extended, say); what the pattern has there is
+        // the escape.
+        const bool leftover = c == '*' || c == '+' || c == '?' || c == '{' || c == '\\';
         if (frame.items.empty()) {
-          return Fail(pos_, repeat ? Leftover(pos_) : std::u16string(kEmptyAlternative));
+          return Fail(pos_, leftover ? Leftover(pos_) : std::u16string(kEmptyAlternative));
         }
         if (in_group) return Fail(pos_, u"Mismatched ( and )");
         if (grammar_ != StdGrammar::kEgrep) return Fail(pos_, Leftover(pos_));

@@ -68,6 +68,10 @@ TEST(StdRegexReader, ExtendedRefusals) {
       {Flavor::kCppExtended, "", "", "err{An empty alternative or group, which std::regex refuses here}"},
       {Flavor::kCppAwk, "", "", "err{An empty alternative or group, which std::regex refuses here}"},
       {Flavor::kCppExtended, "", "a|", "char{a} err{An empty alternative or group, which std::regex refuses here}"},
+      // libc++ calls these empty too, but what stops it is the escape.
+      {Flavor::kCppExtended, "", "\\w", "err{\\w isn’t an escape this grammar knows}"},
+      {Flavor::kCppExtended, "", "x|\\d", "char{x} err{\\d isn’t an escape this grammar knows}"},
+      {Flavor::kCppEgrep, "", "(\\s)", "err{\\s isn’t an escape this grammar knows}"},
       {Flavor::kCppExtended, "", "a|b|+c",
        "char{a} char{b} err{+ with nothing before it to repeat (std::regex repeats each part once at most)}"},
       {Flavor::kCppExtended, "", "x()", "char{x} err{An empty alternative or group, which std::regex refuses here}"},
@@ -83,7 +87,6 @@ TEST(StdRegexReader, ExtendedRefusals) {
       {Flavor::kCppExtended, "", "x(ab", "char{x} err{Mismatched ( and )}"},
       {Flavor::kCppExtended, "", "x(a\\q)", "char{x} err{Mismatched ( and )}"},
       {Flavor::kCppExtended, "", "a\\q", "char{a} err{\\q isn’t an escape this grammar knows}"},
-      {Flavor::kCppExtended, "", "\\q", "err{An empty alternative or group, which std::regex refuses here}"},
       {Flavor::kCppExtended, "", "\\2(a)",
        "err{\\2 refers to a group that hasn’t begun yet: std::regex needs it opened first}"},
   };
