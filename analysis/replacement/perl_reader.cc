@@ -227,7 +227,9 @@ class PerlReader {
     if (e == u'^' && ((At(k + 1) >= u'A' && At(k + 1) <= u'Z') || At(k + 1) == u'_')) {
       return VariableWithSubscript(at, k + 2);
     }
-    if (IsNameStart(e)) return VariableWithSubscript(at, PackageNameEnd(k));
+    if (IsNameStart(e) || (e == u':' && At(k + 1) == u':')) {
+      return VariableWithSubscript(at, PackageNameEnd(k));
+    }
     if (k == at + 1 && IsPunctuationVariable(e)) return VariableWithSubscript(at, k + 1);
     out_.Plain(at, at + 1);
     i_ = at + 1;
@@ -241,14 +243,19 @@ class PerlReader {
     return true;
   }
 
-  // A name with `::` or `'` package parts.
+  // A name with `::` or `'` package parts, as Perl reads one in a string: a
+  // `::` always belongs to the name (`$::x` is `$main::x`, `$x::` and the
+  // `$a::` of `$a::$b` are variables of their own, `$::1` is a name too); a
+  // `'` only before a name.
   std::size_t PackageNameEnd(std::size_t from) const {
-    std::size_t end = NameEnd(t_, from);
+    std::size_t end = from;
     while (true) {
-      if (At(end) == u':' && At(end + 1) == u':' && IsNameStart(At(end + 2))) {
-        end = NameEnd(t_, end + 2);
-      } else if (At(end) == u'\'' && IsNameStart(At(end + 1))) {
-        end = NameEnd(t_, end + 1);
+      if (IsNameChar(At(end))) {
+        end = NameEnd(t_, end);
+      } else if (At(end) == u':' && At(end + 1) == u':') {
+        end += 2;
+      } else if (end > from && At(end) == u'\'' && IsNameStart(At(end + 1))) {
+        end += 1;
       } else {
         return end;
       }
@@ -295,7 +302,9 @@ class PerlReader {
       Variable(at, past);
       return true;
     }
-    if (IsNameStart(d)) return VariableWithSubscript(at, PackageNameEnd(at + 1));
+    if (IsNameStart(d) || (d == u':' && At(at + 2) == u':')) {
+      return VariableWithSubscript(at, PackageNameEnd(at + 1));
+    }
     out_.Plain(at, at + 1);
     i_ = at + 1;
     return true;

@@ -190,6 +190,10 @@ TEST(ReadReplacement, Perl) {
        "variable:$0 text\" \" variable:$$ text\" \" variable:$; text\" \" variable:$^W text\" \" variable:${name} "
        "text\" \" variable:$a::b text\" \" variable:@x text\" \" variable:@{y} text\" \" variable:@- text\" \" "
        "variable:$#a text\" \" variable:$#{a}"},
+      // `::` belongs to the name wherever it stands (`$::x` is `$main::x`).
+      {Flavor::kPerl, groups, false, "$::x:y $x:: $::: @::a $a::$b",
+       "variable:$::x text\":y \" variable:$x:: text\" \" variable:$:: text\": \" variable:@::a text\" \" "
+       "variable:$a:: variable:$b"},
       {Flavor::kPerl, groups, false, "$#", "invalid:$# is no longer supported as of Perl 5.30"},
       {Flavor::kPerl, groups, false, "$*x", "invalid:$* is no longer supported as of Perl 5.30 text\"x\""},
       {Flavor::kPerl, groups, false, "$ #", "invalid:Final $ should be \\$ or $name"},
