@@ -1,0 +1,95 @@
+#include "analysis/railroad/layout_railroad.h"
+
+#include <algorithm>
+#include <limits>
+
+#include "analysis/railroad/display_text.h"
+#include "analysis/railroad/node_layout.h"
+
+namespace qx::railroad {
+namespace {
+
+// Room around the layout: the stops and their tracks on the left and right.
+constexpr double kSideRoom = 56;
+constexpr int kMaxNarrowing = 6;
+constexpr double kLeft = 28;     // where the layout starts
+constexpr double kStopX = 16;    // the start stop's centre
+constexpr double kMargin = 16;   // above, below and after the end stop
+constexpr double kEndTrack = 6;  // from the layout to the end stop
+constexpr double kLeastWidth = 20;
+
+void AppendSize(std::u16string& out, std::u16string_view name, double value) {
+  out += u' ';
+  out += name;
+  out += u"=\"";
+  AppendNumber(out, value);
+  out += u'"';
+}
+
+void AppendStop(std::u16string& out, double x, double y) {
+  out += u"<circle class=\"rr-stop\"";
+  AppendSize(out, u"cx", x);
+  AppendSize(out, u"cy", y);
+  AppendSize(out, u"r", kStopRadius);
+  out += u"/>";
+}
+
+void AppendTrack(std::u16string& out, double x1, double x2, double y) {
+  if (x2 <= x1) return;
+  out += u"<path class=\"rr-track\" d=\"M";
+  AppendNumber(out, x1);
+  out += u' ';
+  AppendNumber(out, y);
+  out += u'H';
+  AppendNumber(out, x2);
+  out += u"\"/>";
+}
+
+}  // namespace
+
+RailroadDiagram LayoutRailroad(const tree::PatternNode& root, const RailroadOptions& options) {
+  RailroadPieces pieces(options.char_width);
+  NodeLayouter layouter(pieces, {.multiline = options.multiline, .flavor = options.flavor});
+
+  const double available = options.width.value_or(std::numeric_limits<double>::infinity());
+  double max_width = available - kSideRoom;
+  PieceId layout = layouter.Layout(root, max_width);
+  for (int pass = 0; pass < kMaxNarrowing && pieces[layout].width + kSideRoom > available; ++pass) {
+    max_width -= pieces[layout].width + kSideRoom - available + 12;
+    const PieceId narrower = layouter.Layout(root, max_width);
+    if (pieces[narrower].width < pieces[layout].width) layout = narrower;
+  }
+
+  const RailroadBox& box = pieces[layout];
+  const double line = kMargin + box.up;
+  const double height = box.up + box.down + 2 * kMargin;
+  const double end_x = kLeft + std::max(box.width, kLeastWidth) + kEndTrack;
+  const double width = std::max(box.width + kLeft + kMargin, end_x + kMargin);
+
+  RailroadDiagram diagram;
+  diagram.width = width;
+  diagram.height = height;
+  std::u16string& svg = diagram.svg;
+  svg += u"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"rr\"";
+  AppendSize(svg, u"width", width);
+  AppendSize(svg, u"height", height);
+  svg += u" viewBox=\"0 0 ";
+  AppendNumber(svg, width);
+  svg += u' ';
+  AppendNumber(svg, height);
+  svg += u"\">";
+  AppendStop(svg, kStopX, line);
+  AppendTrack(svg, kStopX, kLeft, line);
+  if (box.width == 0) {
+    AppendTrack(svg, kLeft, kLeft + kLeastWidth, line);
+  } else {
+    pieces.Draw(layout, kLeft, line, options.title_of, svg);
+    AppendTrack(svg, kLeft + box.width, kLeft + kLeastWidth, line + box.exit);
+  }
+  AppendTrack(svg, end_x - kEndTrack, end_x, line + box.exit);
+  AppendStop(svg, end_x, line + box.exit);
+  svg += u"</svg>";
+  return diagram;
+}
+
+}  // namespace qx::railroad
