@@ -484,6 +484,7 @@ TEST(ExplainFlavors, ArticlesFollowTheWordAfterThem) {
   constexpr LabelCase kCases[] = {
       {Flavor::kPcre2, "", "\\e", "0", "Match an escape character"},
       {Flavor::kVim, "", "\\e", "0", "Match an escape character"},
+      {Flavor::kVim, "", "\\%d1114112", "0", "Match a character beyond Unicode"},
       {Flavor::kPcre2, "", "\\t", "0", "Match a tab character"},
       {Flavor::kCppAwk, "", "\\t", "0", "Match the tab character"},
       {Flavor::kPcre2, "u", "[[:^upper:]]", "0.0", "A character that is not an uppercase letter in any script"},

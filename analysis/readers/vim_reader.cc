@@ -86,7 +86,7 @@ PatternNode VimChar(std::uint32_t start, std::uint32_t end, std::int64_t value) 
   char32_t c = static_cast<char32_t>(value);
   if (value > kMaxCodePoint) {
     c = kReplacementCharacter;
-    note = u"beyond Unicode";
+    note = u"character beyond Unicode";
   } else if (c == '\t') {
     note = u"tab character";
   } else if (c == '\r') {

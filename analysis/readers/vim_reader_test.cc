@@ -86,7 +86,7 @@ TEST(VimReader, AtomsOnlyVimHas) {
       {Flavor::kVim, "", "\\%23l\\%<5c\\%>7v\\%.l\\%<.c", "pos{line23} pos{column<5} pos{vcolumn>7} pos{line.} pos{column<.}"},
       {Flavor::kVim, "", "\\%'m\\%<'a", "pos{mark'm} pos{mark<'a}"},
       {Flavor::kVim, "", "\\%d65\\%x42\\%u263A\\%o101\\%d0", "lit{AB☺A\n}"},
-      {Flavor::kVim, "", "\\%U110000", "char{U+FFFD~beyond Unicode}"},
+      {Flavor::kVim, "", "\\%U110000", "char{U+FFFD~character beyond Unicode}"},
       {Flavor::kVim, "", "\\_s\\_.\\_^\\_$", "sh{_s} dot_ anchor{start} anchor{end}"},
       {Flavor::kVim, "", "\\_[a]\\n", "cls_{char{a}} char{U+000A}"},
       {Flavor::kVim, "", "\\<\\k\\+\\>", "anchor{wordStart} rep{1,inf sh{k}} anchor{wordEnd}"},
