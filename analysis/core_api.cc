@@ -7,6 +7,7 @@
 #include "analysis/explain/explain_json.h"
 #include "analysis/explain/explain_pattern.h"
 #include "analysis/lint/lint_api.h"
+#include "analysis/railroad/railroad_api.h"
 #include "analysis/replacement/read_replacement.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
@@ -329,6 +330,7 @@ constexpr Function kFunctions[] = {
     {"quantifierSlot", lint::QuantifierSlotFn},
     {"takesQuantifierAt", lint::TakesQuantifierAtFn},
     {"isSingleAtom", lint::IsSingleAtomFn},
+    {"railroadDiagram", railroad::RailroadDiagramFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

@@ -40,6 +40,12 @@
 //   quantifierSlot {flavor, pattern, flags?, position} → {start, end}
 //   takesQuantifierAt {flavor, pattern, flags?, position} → boolean
 //   isSingleAtom {flavor, text, flags?}         → boolean
+//   railroadDiagram {flavor, pattern, flags?, width?, charWidth?, titles?}
+//       → {"svg", "width", "height"}: the pattern as a railroad diagram's
+//       SVG text for `width` units (absent: unbounded), text measured at
+//       `charWidth` a character (absent: 7.2), boxes and frames titled with
+//       the explanation's labels unless `titles` is false; an empty pattern
+//       gives "" of size 0 (analysis/railroad/railroad_api.h)
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_

@@ -150,6 +150,8 @@ TEST(CallCore, AnswersEachFunction) {
       {uR"J({"fn":"readReplacement","flavor":"pcre2","template":"\\n$2","escapes":true,"groups":[{"number":2}]})J",
        uR"J([{"kind":"escape","start":0,"end":2,"value":"\n","name":"line feed"},)J"
        uR"J({"kind":"group","start":2,"end":4,"group":{"number":2}}])J"},
+      {uR"J({"fn":"railroadDiagram","flavor":"pcre2","pattern":"","width":600})J",
+       uR"J({"svg":"","width":0,"height":0})J"},
   };
   for (const auto& c : kCases) {
     EXPECT_EQ(json::Serialize(CallOk(c.request)), c.value) << Utf16ToUtf8(c.request);
