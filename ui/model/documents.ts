@@ -5,8 +5,8 @@
 export const PATTERN_LIMIT = 200_000;
 export const FLAGS_LIMIT = 20;
 export const TEXT_LIMIT = 5_000_000;
-const TEST_STRINGS_LIMIT = 1_000;
-const TEST_STRING_LENGTH = 10_000;
+export const TEST_STRINGS_LIMIT = 1_000;
+export const TEST_STRING_LENGTH = 10_000;
 const GROUP_KEY_LENGTH = 64;
 const GROUPS_LIMIT = 100;
 export const PIPELINE_LIMIT = 20;
@@ -40,48 +40,70 @@ export const isText = (value: unknown, limit: number): value is string =>
 const isRecord = (value: unknown): value is Record<string, unknown> =>
   typeof value === "object" && value !== null && !Array.isArray(value);
 
-function readStrings(value: unknown): string[] | null {
-  if (!Array.isArray(value)) return null;
-  if (!value.every((item) => typeof item === "string")) return null;
-  return value.slice(0, TEST_STRINGS_LIMIT).filter((item: string) => item.length <= TEST_STRING_LENGTH);
-}
-
 function readDetail(value: unknown): TestDetail | null {
   if (!isRecord(value)) return null;
   const detail: TestDetail = {};
   if (value.whole === true) detail.whole = true;
-  if (isText(value.found, TEST_STRING_LENGTH) && value.found !== "") detail.found = value.found;
+  if (isText(value.found, TEST_STRING_LENGTH)) detail.found = value.found;
   if (isText(value.replaced, TEST_STRING_LENGTH)) detail.replaced = value.replaced;
   if (isRecord(value.groups)) {
     const groups: Record<string, string> = {};
     let kept = 0;
     for (const [key, text] of Object.entries(value.groups)) {
       if (kept === GROUPS_LIMIT) break;
-      if (key.length > GROUP_KEY_LENGTH || !isText(text, TEST_STRING_LENGTH) || text === "") continue;
+      if (key === "" || key.length > GROUP_KEY_LENGTH || !isText(text, TEST_STRING_LENGTH) || text === "") continue;
       groups[key] = text;
       kept++;
     }
-    if (kept > 0) detail.groups = groups;
+    detail.groups = groups;
   }
-  return Object.keys(detail).length > 0 ? detail : null;
+  return tidyDetail(detail);
 }
 
 /**
- * Reads stored test strings: lists of text, cut to their limits; a detail
- * that ends up empty becomes null, and `details` goes when all are. Null when
- * the value isn't two lists of text at all.
+ * A detail without what asks for nothing: an empty `found`, empty group
+ * values, no groups; null when nothing is left.
+ */
+export function tidyDetail(detail: TestDetail | null | undefined): TestDetail | null {
+  if (!detail) return null;
+  const tidy: TestDetail = {};
+  if (detail.whole === true) tidy.whole = true;
+  if (detail.found !== undefined && detail.found !== "") tidy.found = detail.found;
+  if (detail.groups) {
+    const groups = Object.entries(detail.groups).filter(([, text]) => text !== "");
+    if (groups.length > 0) tidy.groups = Object.fromEntries(groups);
+  }
+  if (detail.replaced !== undefined) tidy.replaced = detail.replaced;
+  return Object.keys(tidy).length > 0 ? tidy : null;
+}
+
+/** The tests with every detail tidied, and `details` left out when none is left. */
+export function tidyTests(tests: Tests): Tests {
+  const { match, noMatch } = tests;
+  const details = match.map((_, index) => tidyDetail(tests.details?.[index]));
+  return details.some((detail) => detail !== null) ? { match, noMatch, details } : { match, noMatch };
+}
+
+/**
+ * Reads stored test strings: the first 1,000 of each list, a string too long
+ * dropped (with its detail, so that the others keep theirs), details cut to
+ * their limits and tidied. Null when the value isn't two lists of text at all.
  */
 export function readTests(value: unknown): Tests | null {
   if (!isRecord(value)) return null;
-  const match = readStrings(value.match);
-  const noMatch = readStrings(value.noMatch);
-  if (match === null || noMatch === null) return null;
-  const tests: Tests = { match, noMatch };
-  if (Array.isArray(value.details)) {
-    const details = match.map((_, index) => readDetail((value.details as unknown[])[index]));
-    if (details.some((detail) => detail !== null)) return { ...tests, details };
+  const { match, noMatch } = value;
+  if (!Array.isArray(match) || !Array.isArray(noMatch)) return null;
+  if (!match.every((item) => typeof item === "string") || !noMatch.every((item) => typeof item === "string")) return null;
+  const storedDetails: unknown[] = Array.isArray(value.details) ? value.details : [];
+  const kept: string[] = [];
+  const details: (TestDetail | null)[] = [];
+  for (const [index, text] of (match as string[]).slice(0, TEST_STRINGS_LIMIT).entries()) {
+    if (text.length > TEST_STRING_LENGTH) continue;
+    kept.push(text);
+    details.push(readDetail(storedDetails[index]));
   }
-  return tests;
+  const noMatchKept = (noMatch as string[]).slice(0, TEST_STRINGS_LIMIT).filter((text) => text.length <= TEST_STRING_LENGTH);
+  return tidyTests({ match: kept, noMatch: noMatchKept, details });
 }
 
 export function hasTestStrings(tests: Tests): boolean {
