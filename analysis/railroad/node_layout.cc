@@ -1,7 +1,6 @@
 #include "analysis/railroad/node_layout.h"
 
 #include <algorithm>
-#include <bit>
 #include <cmath>
 #include <limits>
 #include <utility>
@@ -222,7 +221,7 @@ NodeLayouter::NodeLayouter(RailroadPieces& pieces, NodeLayoutOptions options)
 
 std::size_t NodeLayouter::KeyHash::operator()(const Key& key) const {
   const std::size_t a = std::hash<const void*>()(key.node);
-  const std::size_t b = std::hash<std::uint64_t>()(std::bit_cast<std::uint64_t>(key.width));
+  const std::size_t b = std::hash<double>()(key.width);
   return a ^ (b + 0x9e3779b97f4a7c15ULL + (a << 6) + (a >> 2));
 }
 
