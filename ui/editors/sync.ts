@@ -75,6 +75,7 @@ export function syncEditors(
           pattern: (text) => colourPattern(core, flavor, text, flags),
           replacement: (text) => colourReplacement(core, flavor, text, escapes),
         }),
+      { immediately: true },
     ),
     store.subscribe(
       (state) => ({ flavor: state.flavor, flags: derive.effectiveFlags(state.flavor, state.selected) }),
