@@ -22,6 +22,7 @@ import { Store } from "../model/store";
 import { mountLayout } from "../panels/layout";
 import { goToMatch, matchKeys } from "../panels/matches/navigation";
 import { applySettings } from "../panels/settings/apply";
+import { TestDetailRuns } from "../panels/tests";
 import type { PanelContext } from "../panels/panel";
 import { MainRun } from "../run/main-run";
 import { PomskyCompiler } from "../run/pomsky";
@@ -157,6 +158,13 @@ export function createApp(deps: AppDeps): App {
     if (compiled) store.dispatch({ type: "pomskyAnswered", answer: { source, target, regex: compiled.regex } });
   });
   mainRun = new MainRun({ store, catalogue, derive, pomsky, makeClient: deps.makeClient, timers: deps.timers });
+  const runMain = mainRun;
+  const testRuns = new TestDetailRuns({
+    store,
+    makeClient: deps.makeClient,
+    timers: deps.timers,
+    currentRun: (state) => runMain.currentRun(state),
+  });
 
   const context: PanelContext = {
     store,
@@ -196,6 +204,7 @@ export function createApp(deps: AppDeps): App {
       saver?.destroy();
       stops.forEach((stop) => stop());
       mainRun?.destroy();
+      testRuns.destroy();
       pomsky.terminate();
       commands.destroy();
       editors.destroy();

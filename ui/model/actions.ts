@@ -3,12 +3,12 @@
 import type { Text } from "@codemirror/state";
 import type { FlavorId } from "../catalogue";
 import type { PatternMark } from "../run/pomsky";
-import type { RunResult } from "../run/protocol";
+import type { RunResult, RunSuccess } from "../run/protocol";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
 import type { RecentEntry } from "./recent";
 import type { Settings, Theme } from "./settings";
-import type { Baseline, EditorField, MatchView, OpenedFile, Project, SideTab } from "./state";
+import type { Baseline, EditorField, MatchView, OpenedFile, Project, SideTab, TestDetailRun } from "./state";
 import type { ExplainAs, PomskyAnswer } from "./state";
 
 /**
@@ -66,4 +66,8 @@ export type Action =
   | { type: "newOffered"; on: boolean }
   | { type: "matchViewSet"; view: MatchView }
   /** A match of the shown run becomes the current one (a step, or a click in the Matches panel). */
-  | { type: "matchChosen"; index: number; wrapped: boolean };
+  | { type: "matchChosen"; index: number; wrapped: boolean }
+  /** The test strings as the Tests tab edited them. */
+  | { type: "testsChanged"; tests: Tests }
+  /** A should-match string's detail run, made after the answer `for`. */
+  | { type: "testDetailRan"; for: RunSuccess; index: number; run: TestDetailRun };

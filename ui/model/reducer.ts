@@ -179,6 +179,15 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         if (action.index < 0 || action.index >= count) return state;
         return { ...state, currentMatch: { index: action.index, wrapped: action.wrapped } };
       }
+      case "testsChanged":
+        return { ...state, tests: action.tests };
+      case "testDetailRan": {
+        const { shown } = state.run;
+        if (shown.kind !== "answer" || shown.result !== action.for) return state;
+        const runs = state.testRuns.for === action.for ? [...state.testRuns.runs] : [];
+        runs[action.index] = action.run;
+        return { ...state, testRuns: { for: action.for, runs } };
+      }
     }
   };
   return (state, action) => keepCurrentMatch(state, reduce(state, action));

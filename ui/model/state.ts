@@ -4,7 +4,7 @@
 // memoised by their identity.
 import { Text } from "@codemirror/state";
 import type { FlavorId } from "../catalogue";
-import type { RunSuccess } from "../run/protocol";
+import type { MatchSpan, RunSuccess } from "../run/protocol";
 import type { PatternMark } from "../run/pomsky";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
@@ -74,6 +74,21 @@ export interface RunView {
   marks: readonly PatternMark[];
 }
 
+/** A string that should match, run alone to check its groups and replacement. */
+export interface TestDetailRun {
+  /** The first match with its groups; null when none, or the run failed or timed out. */
+  match: MatchSpan | null;
+  /** The string with the replacement made; null without one. */
+  replaced: string | null;
+  replaceOn: boolean;
+}
+
+/** The Tests tab's detail runs for one shown answer, by should-match index. */
+export interface TestRuns {
+  for: RunSuccess | null;
+  runs: readonly (TestDetailRun | undefined)[];
+}
+
 export interface SessionState {
   flavor: FlavorId;
   /** The flavor the pattern was written for. */
@@ -87,6 +102,8 @@ export interface SessionState {
   /** A message about the text's file (a failed open), shown in the text label until the next change. */
   textNotice: string | null;
   tests: Tests;
+  /** Detail runs count only for the answer they were made after. */
+  testRuns: TestRuns;
   pipeline: readonly PipelineStep[];
   tab: SideTab;
   matchView: MatchView;
@@ -146,6 +163,7 @@ export function defaultState(flavor: FlavorId, docs: { pattern: string; replacem
     file: null,
     textNotice: null,
     tests: EMPTY_TESTS,
+    testRuns: { for: null, runs: [] },
     pipeline: [],
     tab: "explain",
     matchView: "details",

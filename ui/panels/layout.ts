@@ -10,6 +10,7 @@ import { resultPanel } from "./result";
 import { settingsPanel } from "./settings";
 import { sidePanel } from "./side";
 import { statusPanel } from "./status";
+import { testsPanel } from "./tests";
 import { textLabelPanel } from "./text-label";
 import { textModePanel } from "./text-mode";
 import { themeButtonPanel } from "./theme";
@@ -39,6 +40,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [sidePanel, "workspace"],
   [explainPanel, "panel-explain"],
   [matchesPanel, "panel-matches"],
+  [testsPanel, "panel-tests"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */

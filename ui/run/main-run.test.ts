@@ -76,3 +76,17 @@ describe("the main run", () => {
     expect(workers[0].posted.map((r) => [r.source, r.flags])).toEqual([["ab", "gi"]]);
   });
 });
+
+describe("the main run's test strings", () => {
+  it("sends the should-match strings, then the should-not-match ones, and none when there are none", async () => {
+    const { store, mainRun, workers } = setUp("pcre2", "a");
+    mainRun.schedule();
+    await flush();
+    expect(workers[0].posted[0]).not.toHaveProperty("tests");
+    workers[0].answer({ id: workers[0].posted[0].id, ok: true, matches: [], truncated: false, elapsed: 1 });
+
+    store.dispatch({ type: "testsChanged", tests: { match: ["a", ""], noMatch: ["b"] } });
+    await flush();
+    expect(workers[0].posted[1].tests).toEqual(["a", "", "b"]);
+  });
+});

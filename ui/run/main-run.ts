@@ -3,6 +3,7 @@
 // and handed to the run loop, whose reports go back to the store as actions.
 import type { Catalogue } from "../catalogue";
 import type { Action } from "../model/actions";
+import { hasTestStrings } from "../model/documents";
 import type { Derivations } from "../model/derive";
 import type { SessionState } from "../model/state";
 import type { Store } from "../model/store";
@@ -120,6 +121,7 @@ export class MainRun {
       return;
     }
     const plan: PlannedRun = { ...run };
+    if (hasTestStrings(state.tests)) plan.tests = [...state.tests.match, ...state.tests.noMatch];
     if (state.replace) {
       plan.replacement = state.docs.replacement.toString();
       if (state.replacementEscapes && escapesSwitchState(run.flavor).enabled) plan.replacementEscapes = true;
