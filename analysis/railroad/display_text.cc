@@ -107,8 +107,14 @@ void AppendNumber(std::u16string& out, double value) {
     out += u'-';
     units = -units;
   }
-  const std::string whole = std::to_string(units / 100);
-  out.append(whole.begin(), whole.end());
+  char16_t digits[24];
+  int count = 0;
+  long long whole = units / 100;
+  do {
+    digits[count++] = static_cast<char16_t>(u'0' + whole % 10);
+    whole /= 10;
+  } while (whole > 0);
+  while (count > 0) out += digits[--count];
   const int fraction = static_cast<int>(units % 100);
   if (fraction == 0) return;
   out += u'.';

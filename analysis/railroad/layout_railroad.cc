@@ -70,6 +70,8 @@ RailroadDiagram LayoutRailroad(const tree::PatternNode& root, const RailroadOpti
   diagram.width = width;
   diagram.height = height;
   std::u16string& svg = diagram.svg;
+  // About what a piece writes, so the text is not copied as it grows.
+  svg.reserve(std::min<std::size_t>(160 * pieces.size() + 512, std::size_t{1} << 20));
   svg += u"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"rr\"";
   AppendSize(svg, u"width", width);
   AppendSize(svg, u"height", height);

@@ -20,6 +20,7 @@
 #ifndef QX_ANALYSIS_RAILROAD_RAILROAD_BOX_H_
 #define QX_ANALYSIS_RAILROAD_RAILROAD_BOX_H_
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <optional>
@@ -92,6 +93,8 @@ class RailroadPieces {
   explicit RailroadPieces(double char_width);
 
   const RailroadBox& operator[](PieceId id) const { return boxes_[id]; }
+  // How many pieces were made (the empty one included).
+  std::size_t size() const { return boxes_.size(); }
 
   // The measured width of `text`: its character cells times the cell width.
   [[nodiscard]] double Measure(std::u16string_view text) const;

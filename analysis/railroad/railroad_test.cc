@@ -323,6 +323,31 @@ TEST(RailroadDiagram, NestedSequencesWrapInsideTheirFrames) {
   EXPECT_NE(drawn.svg.find("rr-frame rr-capture"), std::string::npos);
 }
 
+TEST(RailroadDiagram, ALayoutKeptFromOtherWidthsIsTheLayoutMadeAfresh) {
+  // One layouter serves every narrowing pass; what it keeps for one width
+  // must never leak into another's.
+  const char16_t* patterns[] = {
+      u"(?:ab|cd)x(?:ef|gh)+y[a-z]{2,}(z(?:w\\d)*)",
+      u"\\d+-\\d+-(?:abc|def)-[a-z]+-\\w+-\\s*-x{2,3}",
+      u"((((a1b2c3d4e5f6)x)y)z)",
+  };
+  const double widths[] = {900, 400, 250, 130, 60, 10, -100};
+  for (const char16_t* pattern : patterns) {
+    const tree::ParsedPattern parsed = tree::ParsePattern(Flavor::kPcre2, pattern, u"");
+    RailroadPieces shared_pieces(7.2);
+    NodeLayouter shared(shared_pieces, {});
+    for (double width : widths) (void)shared.Layout(parsed.root, width);
+    for (double width : widths) {
+      RailroadPieces fresh_pieces(7.2);
+      NodeLayouter fresh(fresh_pieces, {});
+      std::u16string from_shared, from_fresh;
+      shared_pieces.Draw(shared.Layout(parsed.root, width), 0, 0, nullptr, from_shared);
+      fresh_pieces.Draw(fresh.Layout(parsed.root, width), 0, 0, nullptr, from_fresh);
+      EXPECT_EQ(Utf8(from_shared), Utf8(from_fresh)) << Utf8(pattern) << " at " << width;
+    }
+  }
+}
+
 // --- The core function -----------------------------------------------------
 
 json::Value Request(std::u16string_view flavor, std::u16string_view pattern) {
