@@ -38,7 +38,7 @@ test("tabs are selected by the mouse and by the keys, and the choice survives a 
 
   await tab(page, "tests").click();
   await expect(tab(page, "tests")).toHaveAttribute("aria-selected", "true");
-  await expect(body(page, "tests")).toHaveText("The tests panel isn’t built yet.");
+  await expect(body(page, "tests").locator(".tests-title")).toHaveText(["Should match", "Should not match"]);
   await expect(body(page, "tests")).toBeVisible();
   await expect(body(page, "explain")).toBeHidden();
   // Only the selected tab is in the keyboard order.
