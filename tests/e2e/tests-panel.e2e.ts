@@ -47,6 +47,7 @@ test("strings that should and should not match are judged as they are typed", as
 
   await expect(status(page, 0, 0)).toHaveText("✓");
   await expect(status(page, 0, 0)).toHaveAccessibleName("Passes: found “a” at 0");
+  await expect(field).toHaveAccessibleDescription("Passes: found “a” at 0");
   await expect(status(page, 1, 0)).toHaveText("✓");
   await expect(status(page, 1, 0)).toHaveAccessibleName("Passes: no match");
   await expect(counter(page)).toHaveText("2/2");

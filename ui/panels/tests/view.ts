@@ -141,6 +141,7 @@ export class TestsView {
     const row = make("div", "test-row");
     const status = make("span", "test-status idle", GLYPHS.idle);
     status.setAttribute("role", "img");
+    status.id = uniqueId("test-status");
     const field = make("input", "test-string");
     field.type = "text";
     field.value = text;
@@ -148,6 +149,8 @@ export class TestsView {
     field.spellcheck = false;
     field.placeholder = SECTIONS[list].placeholder;
     field.setAttribute("aria-label", stringName(list, index));
+    // Whoever reaches the field by keyboard hears its verdict with it.
+    field.setAttribute("aria-describedby", status.id);
     field.addEventListener("input", () => this.events.edit(list, index, field.value));
     field.addEventListener("keydown", (event) => {
       if (event.key !== "Enter" || event.isComposing) return;
@@ -165,6 +168,11 @@ export class TestsView {
       more.classList.toggle("has-detail", detail !== null);
       more.addEventListener("click", () => this.events.toggleDetail(index));
       row.append(more);
+    } else {
+      // Keeps the fields of both sections the same width.
+      const space = make("span", "test-more-space");
+      space.setAttribute("aria-hidden", "true");
+      row.append(space);
     }
     const remove = make("button", "test-remove", "×");
     remove.type = "button";
