@@ -100,6 +100,19 @@ describe("TestDetailRuns", () => {
     expect(store.state.testRuns.runs[0]?.match?.groups).toHaveLength(1);
   });
 
+  it("a result for an answer no longer shown is dropped, and a newer answer starts an empty list", async () => {
+    const { store, answer } = setUp();
+    const older = answer();
+    const run = { match: null, replaced: null, replaceOn: false };
+    store.dispatch({ type: "testDetailRan", for: older, index: 0, run });
+    expect(store.state.testRuns).toEqual({ for: older, runs: [run] });
+    const newer = answer();
+    store.dispatch({ type: "testDetailRan", for: older, index: 3, run });
+    expect(store.state.testRuns.for).toBe(older);
+    store.dispatch({ type: "testDetailRan", for: newer, index: 3, run });
+    expect(store.state.testRuns).toEqual({ for: newer, runs: [undefined, undefined, undefined, run] });
+  });
+
   it("counts a run that times out as no match", async () => {
     const { store, timers, answer } = setUp();
     answer();
