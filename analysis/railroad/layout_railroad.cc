@@ -34,15 +34,15 @@ void AppendStop(std::u16string& out, double x, double y) {
   out += u"/>";
 }
 
-void AppendTrack(std::u16string& out, double x1, double x2, double y) {
+// Onto the path data of the tracks.
+void AppendTrack(std::u16string& tracks, double x1, double x2, double y) {
   if (x2 <= x1) return;
-  out += u"<path class=\"rr-track\" d=\"M";
-  AppendNumber(out, x1);
-  out += u' ';
-  AppendNumber(out, y);
-  out += u'H';
-  AppendNumber(out, x2);
-  out += u"\"/>";
+  tracks += u'M';
+  AppendNumber(tracks, x1);
+  tracks += u' ';
+  AppendNumber(tracks, y);
+  tracks += u'H';
+  AppendNumber(tracks, x2);
 }
 
 }  // namespace
@@ -66,12 +66,26 @@ RailroadDiagram LayoutRailroad(const tree::PatternNode& root, const RailroadOpti
   const double end_x = kLeft + std::max(box.width, kLeastWidth) + kEndTrack;
   const double width = std::max(box.width + kLeft + kMargin, end_x + kMargin);
 
+  // About what a piece writes, so the texts are not copied as they grow.
+  const std::size_t expected = std::min<std::size_t>(100 * pieces.size() + 256, std::size_t{1} << 20);
+  std::u16string tracks;
+  std::u16string elements;
+  tracks.reserve(expected / 3);
+  elements.reserve(expected);
+  AppendTrack(tracks, kStopX, kLeft, line);
+  if (box.width == 0) {
+    AppendTrack(tracks, kLeft, kLeft + kLeastWidth, line);
+  } else {
+    pieces.Draw(layout, kLeft, line, options.title_of, tracks, elements);
+    AppendTrack(tracks, kLeft + box.width, kLeft + kLeastWidth, line + box.exit);
+  }
+  AppendTrack(tracks, end_x - kEndTrack, end_x, line + box.exit);
+
   RailroadDiagram diagram;
   diagram.width = width;
   diagram.height = height;
   std::u16string& svg = diagram.svg;
-  // About what a piece writes, so the text is not copied as it grows.
-  svg.reserve(std::min<std::size_t>(160 * pieces.size() + 512, std::size_t{1} << 20));
+  svg.reserve(tracks.size() + elements.size() + 256);
   svg += u"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"rr\"";
   AppendSize(svg, u"width", width);
   AppendSize(svg, u"height", height);
@@ -80,15 +94,12 @@ RailroadDiagram LayoutRailroad(const tree::PatternNode& root, const RailroadOpti
   svg += u' ';
   AppendNumber(svg, height);
   svg += u"\">";
+  // The tracks go under everything else.
+  svg += u"<path class=\"rr-track\" d=\"";
+  svg += tracks;
+  svg += u"\"/>";
   AppendStop(svg, kStopX, line);
-  AppendTrack(svg, kStopX, kLeft, line);
-  if (box.width == 0) {
-    AppendTrack(svg, kLeft, kLeft + kLeastWidth, line);
-  } else {
-    pieces.Draw(layout, kLeft, line, options.title_of, svg);
-    AppendTrack(svg, kLeft + box.width, kLeft + kLeastWidth, line + box.exit);
-  }
-  AppendTrack(svg, end_x - kEndTrack, end_x, line + box.exit);
+  svg += elements;
   AppendStop(svg, end_x, line + box.exit);
   svg += u"</svg>";
   return diagram;

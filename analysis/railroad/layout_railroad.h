@@ -7,7 +7,8 @@
 //
 // A track runs from a start stop on the left to an end stop on the right
 // through the pieces of node_layout.h. Elements carry classes for the page's
-// style sheet: rr-track (rr-loop, rr-lazy), rr-stop, rr-part rr-{literal,
+// style sheet: rr-track (one path, first, holding every plain track; each
+// loop a path of its own with rr-track rr-loop, and rr-lazy), rr-stop, rr-part rr-{literal,
 // class, dot, anchor, backref, verb, error} for boxes, rr-frame rr-{capture,
 // look, group} for frames, rr-caption (rr-frame-caption), rr-mono. Boxes and
 // frames carry data-start and data-end (UTF-16 units) and, when a title is

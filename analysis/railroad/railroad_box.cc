@@ -13,11 +13,14 @@ namespace {
 // whole (7.2 × 5) may come out a hair above it, and must not round up.
 double CeilWidth(double value) { return std::ceil(value - 1e-9); }
 
-// The d attribute of a path, built one command at a time.
+// Path data written onto the end of a string, one command at a time.
 class PathData {
  public:
+  explicit PathData(std::u16string& text) : text_(text) {}
   PathData& M(double x, double y) { return Command(u'M', x, &y); }
   PathData& H(double x) { return Command(u'H', x, nullptr); }
+  // A horizontal run from `from` to x, left out when there is none.
+  PathData& H(double x, double from) { return x == from ? *this : H(x); }
   PathData& V(double y) { return Command(u'V', y, nullptr); }
   // A quarter curve of kRadius to (x, y); `clockwise` as seen on screen.
   PathData& Quarter(bool clockwise, double x, double y) {
@@ -27,7 +30,6 @@ class PathData {
     AppendNumber(text_, y);
     return *this;
   }
-  const std::u16string& text() const { return text_; }
 
  private:
   PathData& Command(char16_t letter, double a, const double* b) {
@@ -39,21 +41,22 @@ class PathData {
     }
     return *this;
   }
-  std::u16string text_;
+  std::u16string& text_;
 };
 
-void AppendPath(std::u16string& out, std::u16string_view css_class, const PathData& d) {
+void AppendPath(std::u16string& out, std::u16string_view css_class, std::u16string_view d) {
   out += u"<path class=\"";
   out += css_class;
   out += u"\" d=\"";
-  out += d.text();
+  out += d;
   out += u"\"/>";
 }
 
-// A straight track from x1 to x2 at y; nothing when they meet.
-void AppendTrack(std::u16string& out, double x1, double x2, double y) {
+// A straight track from x1 to x2 at y, onto the tracks' path data; nothing
+// when they meet.
+void AppendTrack(std::u16string& tracks, double x1, double x2, double y) {
   if (x2 <= x1) return;
-  AppendPath(out, u"rr-track", PathData().M(x1, y).H(x2));
+  PathData(tracks).M(x1, y).H(x2);
 }
 
 void AppendAttribute(std::u16string& out, std::u16string_view name, double value) {
@@ -105,6 +108,9 @@ void AppendRect(std::u16string& out, double x, double y, double width, double he
 // How far a bypass rises above the line, or a loop drops below it: 10 beyond
 // the inner piece, and never less than its two quarter curves need.
 double Clearance(double reach) { return std::max(reach + kRadius, 2 * kRadius); }
+
+// Below a loop's track: its caption and a little air.
+constexpr double kLoopCaptionRoom = kCaptionHeight + kRadius;
 
 }  // namespace
 
@@ -219,7 +225,7 @@ PieceId RailroadPieces::Loop(PieceId given, std::u16string_view caption, bool la
   loop.lazy = lazy;
   loop.width = std::max(inner.width, CeilWidth(kCaptionScale * Measure(caption))) + 4 * kRadius;
   loop.up = inner.up;
-  loop.down = Clearance(inner.down) + 24;
+  loop.down = Clearance(inner.down) + kLoopCaptionRoom;
   return Add(std::move(loop));
 }
 
@@ -233,7 +239,7 @@ PieceId RailroadPieces::Frame(PieceId id, std::u16string_view caption, std::u16s
   frame.css_class = std::u16string(css_class);
   frame.span = span;
   frame.width = std::max(inner.width, CeilWidth(kCaptionScale * Measure(caption))) + 2 * kFramePadding;
-  frame.up = inner.up + kBoxHeight;
+  frame.up = inner.up + kCaptionHeight + kFramePadding;
   frame.down = inner.down + kFramePadding;
   frame.exit = inner.exit;
   return Add(std::move(frame));
@@ -278,7 +284,7 @@ PieceId RailroadPieces::Wrap(const std::vector<PieceId>& pieces, double max_widt
 }
 
 void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const TitleOf& title_of,
-                          std::u16string& out) const {
+                          std::u16string& tracks, std::u16string& out) const {
   struct Task {
     PieceId id;
     double x;
@@ -314,7 +320,7 @@ void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const Titl
         double at = x;
         for (std::size_t i = 0; i < box.parts.size(); ++i) {
           if (i > 0) {
-            AppendTrack(out, at, at + kGap, y + box.offsets[i]);
+            AppendTrack(tracks, at, at + kGap, y + box.offsets[i]);
             at += kGap;
           }
           parts.push_back({box.parts[i], at, y + box.offsets[i]});
@@ -325,12 +331,11 @@ void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const Titl
       case PieceKind::kReturn: {
         const RailroadBox& inner = boxes_[box.inner];
         const double from = x + inner.width;
-        AppendPath(out, u"rr-track",
-                   PathData()
+        PathData(tracks)
                        .M(from, y + inner.exit)
                        .Quarter(false, from + kRadius, y + inner.exit - kRadius)
                        .V(y + kRadius)
-                       .Quarter(true, from + 2 * kRadius, y));
+                       .Quarter(true, from + 2 * kRadius, y);
         parts.push_back({box.inner, x, y});
         break;
       }
@@ -341,22 +346,20 @@ void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const Titl
           const double level = y + box.offsets[i];
           const double end = in + boxes_[box.parts[i]].width;
           if (i == 0) {
-            AppendTrack(out, x, in, y);
-            AppendTrack(out, end, x + w, y);
+            AppendTrack(tracks, x, in, y);
+            AppendTrack(tracks, end, x + w, y);
           } else {
-            AppendPath(out, u"rr-track",
-                       PathData()
+            PathData(tracks)
                            .M(x, y)
                            .Quarter(true, x + kRadius, y + kRadius)
                            .V(level - kRadius)
-                           .Quarter(false, in, level));
-            AppendPath(out, u"rr-track",
-                       PathData()
+                           .Quarter(false, in, level);
+            PathData(tracks)
                            .M(end, level)
-                           .H(out_x)
+                           .H(out_x, end)
                            .Quarter(false, out_x + kRadius, level - kRadius)
                            .V(y + kRadius)
-                           .Quarter(true, x + w, y));
+                           .Quarter(true, x + w, y);
           }
           parts.push_back({box.parts[i], in, level});
         }
@@ -364,10 +367,9 @@ void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const Titl
       }
       case PieceKind::kOptional: {
         const double top = y - (box.up - 5);
-        AppendTrack(out, x, x + 2 * kRadius, y);
-        AppendTrack(out, x + w - 2 * kRadius, x + w, y);
-        AppendPath(out, u"rr-track",
-                   PathData()
+        AppendTrack(tracks, x, x + 2 * kRadius, y);
+        AppendTrack(tracks, x + w - 2 * kRadius, x + w, y);
+        PathData(tracks)
                        .M(x, y)
                        .Quarter(false, x + kRadius, y - kRadius)
                        .V(top + kRadius)
@@ -375,26 +377,27 @@ void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const Titl
                        .H(x + w - 2 * kRadius)
                        .Quarter(true, x + w - kRadius, top + kRadius)
                        .V(y - kRadius)
-                       .Quarter(false, x + w, y));
+                       .Quarter(false, x + w, y);
         parts.push_back({box.inner, x + 2 * kRadius, y});
         break;
       }
       case PieceKind::kLoop: {
         const RailroadBox& inner = boxes_[box.inner];
-        const double bottom = y + box.down - 24;
+        const double bottom = y + box.down - kLoopCaptionRoom;
         const double in = x + (w - inner.width) / 2;
-        AppendTrack(out, x, in, y);
-        AppendTrack(out, in + inner.width, x + w, y);
-        AppendPath(out, box.lazy ? u"rr-track rr-loop rr-lazy" : u"rr-track rr-loop",
-                   PathData()
-                       .M(x + w - 2 * kRadius, y)
+        AppendTrack(tracks, x, in, y);
+        AppendTrack(tracks, in + inner.width, x + w, y);
+        std::u16string loop;
+        PathData(loop)
+            .M(x + w - 2 * kRadius, y)
                        .Quarter(true, x + w - kRadius, y + kRadius)
                        .V(bottom - kRadius)
                        .Quarter(true, x + w - 2 * kRadius, bottom)
                        .H(x + 2 * kRadius)
                        .Quarter(true, x + kRadius, bottom - kRadius)
                        .V(y + kRadius)
-                       .Quarter(true, x + 2 * kRadius, y));
+                       .Quarter(true, x + 2 * kRadius, y);
+        AppendPath(out, box.lazy ? u"rr-track rr-loop rr-lazy" : u"rr-track rr-loop", loop);
         AppendText(out, u"rr-caption", x + w / 2, bottom + 16, box.text);
         parts.push_back({box.inner, in, y});
         break;
@@ -411,35 +414,34 @@ void RailroadPieces::Draw(PieceId root, double root_x, double root_y, const Titl
         AppendText(out, u"rr-caption rr-frame-caption", x + 6, top + 11, box.text);
         out += u"</g>";
         const double in = x + (w - inner.width) / 2;
-        AppendTrack(out, x, in, y);
-        AppendTrack(out, in + inner.width, x + w, y + box.exit);
+        AppendTrack(tracks, x, in, y);
+        AppendTrack(tracks, in + inner.width, x + w, y + box.exit);
         parts.push_back({box.inner, in, y});
         break;
       }
       case PieceKind::kWrapped: {
         const double in = x + 2 * kRadius;
         const double right = x + w - 2 * kRadius;
-        AppendTrack(out, x, in, y);
+        AppendTrack(tracks, x, in, y);
         for (std::size_t i = 0; i < box.parts.size(); ++i) {
           const RailroadBox& row = boxes_[box.parts[i]];
           const double level = y + box.offsets[i];
           const double end = in + row.width;
           if (i + 1 == box.parts.size()) {
-            AppendTrack(out, end, x + w, level);
+            AppendTrack(tracks, end, x + w, level);
           } else {
             const double below = level + row.down + kGap;
             const double next = y + box.offsets[i + 1];
-            AppendPath(out, u"rr-track",
-                       PathData()
+            PathData(tracks)
                            .M(end, level)
-                           .H(right)
+                           .H(right, end)
                            .Quarter(true, right + kRadius, level + kRadius)
                            .V(below - kRadius)
                            .Quarter(true, right, below)
                            .H(in)
                            .Quarter(false, in - kRadius, below + kRadius)
                            .V(next - kRadius)
-                           .Quarter(false, in, next));
+                           .Quarter(false, in, next);
           }
           parts.push_back({box.parts[i], in, level});
         }

@@ -10,8 +10,8 @@
 //   RailroadPieces pieces(7.2);
 //   PieceId a = pieces.Box(u"abc", u"literal", true, Span{0, 3});
 //   PieceId loop = pieces.Loop(a, u"any number of times", false);
-//   std::u16string svg;
-//   pieces.Draw(pieces.Optional(loop), 28, 40, nullptr, svg);
+//   std::u16string tracks, elements;
+//   pieces.Draw(pieces.Optional(loop), 28, 40, nullptr, tracks, elements);
 //
 // Pieces live in one arena and name each other by PieceId; drawing walks them
 // with an explicit stack, so a piece nested as deep as the pattern draws
@@ -136,10 +136,14 @@ class RailroadPieces {
   // are stacked, joined by connectors, and the track leaves from the last.
   PieceId Wrap(const std::vector<PieceId>& pieces, double max_width);
 
-  // Appends the SVG elements of `piece` entered at (x, y) to `out`. Boxes
-  // and frames carry data-start, data-end and, when `title_of` gives one,
-  // data-title. `title_of` may be empty.
-  void Draw(PieceId piece, double x, double y, const TitleOf& title_of, std::u16string& out) const;
+  // Draws `piece` entered at (x, y): the path data of its plain tracks onto
+  // `tracks` (one path of class rr-track holds them all: a diagram has more
+  // tracks than anything else, and one element is far cheaper for the page
+  // than a thousand), every other element onto `out`. Boxes and frames carry
+  // data-start, data-end and, when `title_of` gives one, data-title.
+  // `title_of` may be empty.
+  void Draw(PieceId piece, double x, double y, const TitleOf& title_of, std::u16string& tracks,
+            std::u16string& out) const;
 
  private:
   PieceId Add(RailroadBox box);

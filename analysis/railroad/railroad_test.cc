@@ -194,18 +194,27 @@ TEST(RailroadNodes, WhatShowsAFrameALoopOrABypass) {
     EXPECT_EQ(count(svg, "class=\"rr-frame"), c.frames) << Utf8(c.pattern);
     EXPECT_EQ(count(svg, "rr-loop"), c.loops) << Utf8(c.pattern);
     EXPECT_EQ(count(svg, "rr-lazy"), c.lazy) << Utf8(c.pattern);
+    // Every subpath of every path: M{x} {y} then its commands.
+    std::vector<std::string> subpaths;
+    for (std::size_t at = svg.find("d=\""); at != std::string::npos; at = svg.find("d=\"", at + 1)) {
+      const std::string d = svg.substr(at + 3, svg.find('"', at + 3) - at - 3);
+      for (std::size_t m = d.find('M'); m != std::string::npos;) {
+        const std::size_t next = d.find('M', m + 1);
+        subpaths.push_back(d.substr(m, next == std::string::npos ? std::string::npos : next - m));
+        m = next;
+      }
+    }
     int bypasses = 0;
-    for (std::size_t at = svg.find("d=\"M"); at != std::string::npos; at = svg.find("d=\"M", at + 1)) {
-      const std::size_t end = svg.find('"', at + 3);
-      const std::string d = svg.substr(at + 3, end - at - 3);
-      const std::size_t arc = d.find('A');
-      if (arc == std::string::npos) continue;
-      // M{x} {y}A… : an arc straight from the start point that rises.
-      const std::size_t space = d.find(' ');
-      const double y = std::stod(d.substr(space + 1, arc - space - 1));
-      const std::size_t last = d.find_last_of(' ', d.find_first_of("VH", arc) - 1);
-      const double arc_y = std::stod(d.substr(last + 1, d.find_first_of("VH", arc) - last - 1));
-      if (d.find_first_of("AHV", 1) == arc && arc_y < y && d.compare(arc, 12, "A10 10 0 0 0") == 0) ++bypasses;
+    for (const std::string& d : subpaths) {
+      // A bypass starts with a quarter curve that rises, anticlockwise, and
+      // has four (a join back from a choice or a wrapped row has two).
+      const std::size_t arc = d.find_first_of("AHV", 1);
+      if (arc == std::string::npos || d.compare(arc, 12, "A10 10 0 0 0") != 0) continue;
+      if (std::count(d.begin(), d.end(), 'A') != 4) continue;
+      const double y = std::stod(d.substr(d.find(' ') + 1));
+      const std::size_t after = d.find_first_of("AHV", arc + 1);
+      const std::string end = d.substr(arc + 13, after - arc - 13);
+      if (std::stod(end.substr(end.find(' ') + 1)) < y) ++bypasses;
     }
     EXPECT_EQ(bypasses, c.bypasses) << Utf8(c.pattern) << "\n" << svg;
   }
@@ -288,7 +297,7 @@ TEST(RailroadDiagram, TheRootAndTheStops) {
 
   // Nothing to draw (a comment alone): a track from 28 to 48 between the stops.
   const Drawn empty = Diagram(Flavor::kPcre2, u"(?#x)");
-  EXPECT_NE(empty.svg.find("d=\"M28 16H48\""), std::string::npos) << empty.svg;
+  EXPECT_NE(empty.svg.find("M28 16H48"), std::string::npos) << empty.svg;
   EXPECT_EQ(empty.width, 70);
 }
 
@@ -341,8 +350,8 @@ TEST(RailroadDiagram, ALayoutKeptFromOtherWidthsIsTheLayoutMadeAfresh) {
       RailroadPieces fresh_pieces(7.2);
       NodeLayouter fresh(fresh_pieces, {});
       std::u16string from_shared, from_fresh;
-      shared_pieces.Draw(shared.Layout(parsed.root, width), 0, 0, nullptr, from_shared);
-      fresh_pieces.Draw(fresh.Layout(parsed.root, width), 0, 0, nullptr, from_fresh);
+      shared_pieces.Draw(shared.Layout(parsed.root, width), 0, 0, nullptr, from_shared, from_shared);
+      fresh_pieces.Draw(fresh.Layout(parsed.root, width), 0, 0, nullptr, from_fresh, from_fresh);
       EXPECT_EQ(Utf8(from_shared), Utf8(from_fresh)) << Utf8(pattern) << " at " << width;
     }
   }
