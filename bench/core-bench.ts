@@ -6,7 +6,8 @@
 import { readFileSync } from "node:fs";
 import { instantiateCore } from "../ui/core/core";
 
-const core = await instantiateCore(readFileSync(new URL("../build/wasm/core.wasm", import.meta.url)));
+// The bundle runs from the build folder, so the module's path comes as an argument.
+const core = await instantiateCore(readFileSync(process.argv[2] ?? "build/wasm/core.wasm"));
 
 function patternOf(length: number, piece: string): string {
   let pattern = "";
