@@ -321,9 +321,31 @@ std::optional<NodeLayouter::Computed> NodeLayouter::Compute(const PatternNode& n
       }
       return Computed{wrapped, threshold};
     }
-    default:
-      return Computed{Leaf(node), kNoThreshold};
+    case NodeType::kChar:
+    case NodeType::kLiteral:
+    case NodeType::kDot:
+    case NodeType::kShorthand:
+    case NodeType::kProperty:
+    case NodeType::kClass:
+    case NodeType::kRange:
+    case NodeType::kPosix:
+    case NodeType::kEquivalence:
+    case NodeType::kSetop:
+    case NodeType::kAnchor:
+    case NodeType::kBackref:
+    case NodeType::kRecursion:
+    case NodeType::kPosition:
+    case NodeType::kFlags:
+    case NodeType::kComment:
+    case NodeType::kVerb:
+    case NodeType::kCallout:
+    case NodeType::kBalanced:
+    case NodeType::kFrontier:
+    case NodeType::kError:
+      break;
   }
+  // A box, the same for every width.
+  return Computed{Leaf(node), kNoThreshold};
 }
 
 std::optional<NodeLayouter::Computed> NodeLayouter::ComputeSequence(const PatternNode& node, double width) {

@@ -512,6 +512,16 @@ TEST(RailroadDepth, DeepNestingDrawsWithoutRecursion) {
       EXPECT_GT(drawn.width, 0) << c.name;
     }
   }
+  // The whole call too, titles (and so the explanation) included.
+  json::Value request = json::Object();
+  request.Set(u"flavor", u"pcre2");
+  request.Set(u"pattern", cases[0].pattern);
+  request.Set(u"width", 600);
+  const Result<json::Value> answer = RailroadDiagramFn(request);
+  ASSERT_TRUE(answer.ok());
+  const std::string svg = Utf8(answer.value().Find(u"svg")->as_string());
+  ExpectBalanced(svg, "groups through the core function");
+  EXPECT_NE(svg.find("data-title"), std::string::npos);
 }
 
 }  // namespace
