@@ -82,13 +82,23 @@ std::size_t TextCells(std::u16string_view text) {
 }
 
 void AppendXmlEscaped(std::u16string& out, std::u16string_view text) {
-  for (char16_t unit : text) {
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char16_t unit = text[i];
     switch (unit) {
-      case u'&': out += u"&amp;"; break;
-      case u'<': out += u"&lt;"; break;
-      case u'>': out += u"&gt;"; break;
-      case u'"': out += u"&quot;"; break;
-      default: out += unit;
+      case u'&': out += u"&amp;"; continue;
+      case u'<': out += u"&lt;"; continue;
+      case u'>': out += u"&gt;"; continue;
+      case u'"': out += u"&quot;"; continue;
+      default: break;
+    }
+    if (IsHighSurrogate(unit) && i + 1 < text.size() && IsLowSurrogate(text[i + 1])) {
+      out += unit;
+      out += text[++i];
+    } else if ((unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') || IsSurrogate(unit) ||
+               unit == 0xFFFE || unit == 0xFFFF) {
+      out += char16_t{0xFFFD};  // no XML file may hold it
+    } else {
+      out += unit;
     }
   }
 }

@@ -33,7 +33,10 @@ inline constexpr std::size_t kMaxShownCharacters = 28;
 [[nodiscard]] std::size_t TextCells(std::u16string_view text);
 
 // `text` made safe inside an SVG element or a double-quoted attribute: &, <,
-// > and " become entities.
+// > and " become entities, and what no XML file may hold (a control
+// character other than tab, line feed and carriage return, a lone
+// surrogate, U+FFFE, U+FFFF) becomes U+FFFD. Titles come from explanation
+// labels, which quote the pattern as it is.
 void AppendXmlEscaped(std::u16string& out, std::u16string_view text);
 
 // `value` rounded to two decimals, written without trailing zeros ("12",

@@ -275,8 +275,8 @@ PieceId NodeLayouter::Layout(const PatternNode& root, double max_width) {
 
 std::optional<NodeLayouter::Computed> NodeLayouter::Compute(const PatternNode& node, double width) {
   const bool unbounded = std::isinf(width);
-  // The layouts of `nodes` for `room` less, each made into a piece by
-  // `make`, and the largest of their thresholds plus `room`.
+  // The layouts of `nodes` for `room` less, onto `out`; unbounded, also the
+  // largest of their thresholds plus `room`. False while some are unknown.
   double threshold = kNoThreshold;
   const auto children = [&](const std::vector<PatternNode>& nodes, double room,
                             std::vector<PieceId>& out) {

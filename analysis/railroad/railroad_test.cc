@@ -269,6 +269,9 @@ TEST(RailroadText, XmlEscapingAndNumbers) {
   std::u16string out;
   AppendXmlEscaped(out, u"a&b<c>d\"e'");
   EXPECT_EQ(Utf8(out), "a&amp;b&lt;c&gt;d&quot;e'");
+  out.clear();
+  AppendXmlEscaped(out, std::u16string_view(u"\x01\t😀\xDC00.", 6));
+  EXPECT_EQ(Utf8(out), "\uFFFD\t😀\uFFFD.");
   const std::pair<double, std::string> numbers[] = {
       {12, "12"}, {12.5, "12.5"}, {2.1, "2.1"}, {3.14159, "3.14"}, {-0.001, "0"}, {-3.25, "-3.25"}, {0.996, "1"},
   };
