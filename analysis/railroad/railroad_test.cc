@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <functional>
 #include <string>
 #include <vector>
@@ -484,6 +487,44 @@ TEST(RailroadFlavors, EveryFlavorsTreeDraws) {
   // Every flavor draws a pattern that may mean anything to it.
   for (const catalogue::FlavorInfo& info : catalogue::Flavors()) {
     ExpectBalanced(Diagram(info.flavor, u"(a|b)*\\w[x-z]{2}$", u"", 300).svg, info.id);
+  }
+}
+
+// Whatever a reader made of the input, the diagram is a well-formed SVG
+// whose spans lie inside the pattern: the readers' fuzz corpus in every
+// flavor, at a narrow width so that rows wrap.
+TEST(RailroadFlavors, EveryDiagramOfTheFuzzCorpusIsWellFormed) {
+  for (const auto& entry : std::filesystem::directory_iterator(QX_FUZZ_CORPUS)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    std::u16string source;
+    for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+      source.push_back(static_cast<char16_t>(static_cast<unsigned char>(bytes[i]) |
+                                             static_cast<unsigned char>(bytes[i + 1]) << 8));
+    }
+    for (const catalogue::FlavorInfo& info : catalogue::Flavors()) {
+      const std::string what = entry.path().filename().string() + " in " + std::string(info.id);
+      const tree::ParsedPattern parsed = tree::ParsePattern(info.flavor, source, u"");
+      RailroadOptions options;
+      options.width = 300;
+      options.flavor = info.flavor;
+      const std::u16string svg = LayoutRailroad(parsed.root, options).svg;
+      const auto bad = std::find_if(svg.begin(), svg.end(), [](char16_t unit) {
+        return (unit < 0x20 && unit != u'\t' && unit != u'\n' && unit != u'\r') || unit == 0xFFFE || unit == 0xFFFF;
+      });
+      EXPECT_EQ(bad, svg.end()) << what;
+      const std::string text = Utf8(svg);
+      ExpectBalanced(text, what);
+      for (std::size_t at = text.find(" data-start=\""); at != std::string::npos;
+           at = text.find(" data-start=\"", at + 1)) {
+        const std::size_t start = std::stoul(text.substr(at + 13));
+        const std::size_t end = std::stoul(text.substr(text.find("data-end=\"", at) + 10));
+        if (start > end || end > source.size()) {
+          ADD_FAILURE() << what << ": span " << start << "-" << end << " outside the pattern";
+          break;
+        }
+      }
+    }
   }
 }
 
