@@ -63,3 +63,11 @@ export function lintPattern(core: Core, flavor: string, pattern: string, flags: 
   const answer = core.call("lintPattern", { flavor, pattern, flags });
   return answer.ok ? answer.value : NO_LINT;
 }
+
+/** The core's answers on where a quantifier goes in `pattern`. */
+export function quantifierPlaces(core: Core, flavor: string, pattern: string, flags: string) {
+  return {
+    slot: (position: number) => core.value("quantifierSlot", { flavor, pattern, flags, position }),
+    takes: (position: number) => core.value("takesQuantifierAt", { flavor, pattern, flags, position }),
+  };
+}

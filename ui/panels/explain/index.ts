@@ -7,7 +7,8 @@
 import type { Text } from "@codemirror/state";
 import type { EditorView } from "@codemirror/view";
 import { explainPattern } from "../../analysis/explain";
-import type { GroupEntry, PatternNode } from "../../analysis/pattern";
+import { quantifierPlaces } from "../../analysis/lint";
+import type { GroupEntry } from "../../analysis/pattern";
 import type { FlavorId } from "../../catalogue";
 import type { ExplainAs, PomskyAnswer } from "../../model/state";
 import { copyToClipboard } from "../../shell/clipboard";
@@ -18,7 +19,16 @@ import { DiagramDialog } from "./diagram-dialog";
 import { button, zoomButtons } from "./diagram-tools";
 import { type DiagramSource, DiagramView } from "./diagram-view";
 import { applyDragEdit, EditorLink } from "./editor-link";
-import { dragEdit, type Dragged, type ExplainedRun, explainTarget, pomskyHeading, redrawDelay, type Span } from "./model";
+import {
+  dragEdit,
+  type Dragged,
+  type ExplainedRun,
+  explainTarget,
+  pomskyHeading,
+  type QuantifierPlaces,
+  redrawDelay,
+  type Span,
+} from "./model";
 import { explainReplacement } from "./replacement";
 import { ExplainTreeView } from "./tree-view";
 import { buildExplainView, type ExplainParts } from "./view";
@@ -123,7 +133,7 @@ class ExplainTab {
       },
       {
         edit: (state, dragged, position, copy) =>
-          this.linked() ? dragEdit(state.doc.toString(), this.tree(), dragged, position, copy) : null,
+          this.linked() ? dragEdit(state.doc.toString(), this.places(), dragged, position, copy) : null,
       },
     );
     this.link.link(editors.replacement, { selection: (from, to) => this.replacementTree.markActive(from, to) });
@@ -264,12 +274,12 @@ class ExplainTab {
     return this.context.core.value("patternSummary", { flavor: run.flavor, pattern: run.source, flags: run.flags }).groups;
   }
 
-  /** The tree of the pattern as it is now, for a drag edit. */
-  private tree(): PatternNode | null {
+  /** Where a quantifier goes in the pattern as it is now, for a drag edit. */
+  private places(): QuantifierPlaces | null {
     const slice = this.slice;
     if (!slice) return null;
     const pattern = this.context.editors.pattern.state.doc.toString();
-    return this.context.core.value("parsePattern", { flavor: slice.flavor, pattern, flags: slice.flags }).root;
+    return quantifierPlaces(this.context.core, slice.flavor, pattern, slice.flags);
   }
 
   private selectIn(view: EditorView, span: Span, focus = true): void {
@@ -279,7 +289,7 @@ class ExplainTab {
 
   private move(dragged: Dragged, position: number, copy: boolean): void {
     const view = this.context.editors.pattern;
-    const edit = dragEdit(view.state.doc.toString(), this.tree(), dragged, position, copy);
+    const edit = dragEdit(view.state.doc.toString(), this.places(), dragged, position, copy);
     if (edit) applyDragEdit(view, edit, copy);
   }
 

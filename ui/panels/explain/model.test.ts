@@ -1,7 +1,7 @@
-// The Explain tab's rules, with the real core's explanations and trees.
+// The Explain tab's rules, with the real core's explanations and quantifier places.
 import { describe, expect, it } from "vitest";
 import { type ExplainItem, explainPattern } from "../../analysis/explain";
-import type { PatternNode } from "../../analysis/pattern";
+import { quantifierPlaces } from "../../analysis/lint";
 import { testCore } from "../../core/test-core";
 import {
   acceptsDrop,
@@ -12,7 +12,6 @@ import {
   explainTarget,
   foldKey,
   isFolded,
-  quantifierSlot,
   redrawDelay,
   rememberAll,
   shownGlyph,
@@ -21,10 +20,6 @@ import {
 
 async function explained(pattern: string, flavor = "javascript", flags = ""): Promise<ExplainItem[]> {
   return explainPattern(await testCore(), flavor, pattern, flags);
-}
-
-async function tree(pattern: string, flavor = "javascript"): Promise<PatternNode> {
-  return (await testCore()).value("parsePattern", { flavor, pattern, flags: "" }).root;
 }
 
 /** Rows as the tree shows them all open: in document order, parents first. */
@@ -117,7 +112,10 @@ describe("dragging a row", () => {
     ["a quantifier onto its own place", "a+b", quantifierOfA, 2, false, null, null],
     ["a quantifier where none can go", "a+^", quantifierOfA, 3, false, null, null],
     ["a quantifier after a group", "a+(bc)", quantifierOfA, 6, false, "a(bc)+", [5, 6]],
-    ["a quantifier into a literal repeats one character", "a?bcd", { start: 1, end: 2, quantifier: true }, 3, false, "ab?cd", [2, 3]],
+    ["a quantifier after a literal repeats its last character", "a?bcd", { start: 1, end: 2, quantifier: true }, 5, false, "abcd?", [4, 5]],
+    ["a quantifier into the middle of a literal", "a?bcd", { start: 1, end: 2, quantifier: true }, 3, false, null, null],
+    ["a quantifier onto a class's inside", "a+[bc]", { start: 1, end: 2, quantifier: true }, 4, false, null, null],
+    ["a quantifier replacing the one of the shorthand that holds the place", "a+\\d*", { start: 1, end: 2, quantifier: true }, 3, false, "a\\d+", [3, 4]],
     ["a part moved before an earlier one", "ab(cd)", { start: 2, end: 6, quantifier: false }, 0, false, "(cd)ab", [0, 4]],
     ["a part moved after a later one", "(cd)ab", { start: 0, end: 4, quantifier: false }, 6, false, "ab(cd)", [2, 6]],
     ["a part copied", "(cd)ab", { start: 0, end: 4, quantifier: false }, 5, true, "(cd)a(cd)b", [5, 9]],
@@ -126,7 +124,7 @@ describe("dragging a row", () => {
     ["a part copied inside itself", "(cd)ab", { start: 0, end: 4, quantifier: false }, 2, true, null, null],
     ["an empty part", "(cd)ab", { start: 2, end: 2, quantifier: false }, 5, false, null, null],
   ])("%s", async (_name, source, dragged, position, copy, result, selection) => {
-    const edit = dragEdit(source, await tree(source), dragged, position, copy);
+    const edit = dragEdit(source, quantifierPlaces(await testCore(), "javascript", source, ""), dragged, position, copy);
     if (result === null) {
       expect(edit).toBeNull();
       return;
@@ -146,16 +144,6 @@ describe("dragging a row", () => {
     expect(acceptsDrop(true, { ...part, quantifier: true }, 8)).toBe(true);
     expect(acceptsDrop(false, part, 4)).toBe(false);
     expect(acceptsDrop(false, part, 6)).toBe(true);
-  });
-
-  it("finds the quantifier slot of the atom that ends at or holds a position", async () => {
-    const root = await tree("a+[bc]\\d");
-    expect(quantifierSlot(root, 2)).toEqual({ start: 1, end: 2 });
-    expect(quantifierSlot(root, 1)).toEqual({ start: 1, end: 2 });
-    expect(quantifierSlot(root, 6)).toEqual({ start: 6, end: 6 });
-    // Inside a class that has no quantifier there is nothing to replace.
-    expect(quantifierSlot(root, 4)).toBeNull();
-    expect(quantifierSlot(root, 0)).toBeNull();
   });
 
   it.each([

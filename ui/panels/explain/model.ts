@@ -2,7 +2,6 @@
 // row the editor's selection marks, where a dragged row may land and what
 // the drop does to the pattern, and when the tab redraws.
 import type { ExplainItem } from "../../analysis/explain";
-import type { PatternNode } from "../../analysis/pattern";
 import { pomskyRun } from "../../run/pomsky";
 
 export interface Span {
@@ -160,103 +159,12 @@ export function decodeDragged(data: string): Dragged | null {
   }
 }
 
-// Parts of a pattern that a quantifier can follow. Anchors, mode switches,
-// comments and verbs take none here, whatever a lenient flavor allows.
-const ATOM_TYPES = new Set([
-  "char",
-  "literal",
-  "dot",
-  "shorthand",
-  "property",
-  "class",
-  "group",
-  "backref",
-  "recursion",
-  "balanced",
-  "quantified",
-]);
-
-interface Atom extends Span {
-  /** The quantifier's span when the atom is already quantified. */
-  quantifier: Span | null;
-}
-
-function childNodes(node: PatternNode): PatternNode[] {
-  const out: PatternNode[] = [];
-  const take = (value: unknown) => {
-    if (Array.isArray(value)) for (const v of value) out.push(v as PatternNode);
-    else if (value && typeof value === "object") out.push(value as PatternNode);
-  };
-  switch (node.type) {
-    case "sequence":
-    case "optionalSequence":
-      take(node.items);
-      break;
-    case "alternation":
-      take(node.alternatives);
-      break;
-    case "and":
-      take(node.branches);
-      break;
-    case "group":
-      take(node.body);
-      break;
-    case "quantified":
-      take(node.target);
-      break;
-  }
-  return out;
-}
-
-/** The atoms of a tree: each quantified part as one, and each character of a literal. */
-function atoms(root: PatternNode): Atom[] {
-  const out: Atom[] = [];
-  const stack: { node: PatternNode; target: boolean }[] = [{ node: root, target: false }];
-  while (stack.length > 0) {
-    const { node, target } = stack.pop()!;
-    if (!target && ATOM_TYPES.has(node.type)) {
-      if (node.type === "quantified") {
-        const q = node.quantifier as Span;
-        out.push({ start: node.start, end: node.end, quantifier: { start: q.start, end: q.end } });
-      } else if (node.type === "literal" && typeof node.value === "string" && node.end - node.start === node.value.length) {
-        // A quantifier after a literal repeats only its last character, so each is an atom.
-        let at = node.start;
-        for (const c of node.value) {
-          out.push({ start: at, end: at + c.length, quantifier: null });
-          at += c.length;
-        }
-      } else {
-        out.push({ start: node.start, end: node.end, quantifier: null });
-      }
-    }
-    // A class's members are no atoms of the pattern.
-    if (node.type === "class") continue;
-    const isQuantified = node.type === "quantified";
-    for (const child of childNodes(node)) stack.push({ node: child, target: isQuantified });
-  }
-  return out;
-}
-
-/**
- * The quantifier slot at `position`: the quantifier of the atom that ends at
- * or holds the position, or the empty place after an atom that ends there.
- * Null when the position takes no quantifier (nothing ends there, or what
- * holds it has no quantifier to replace).
- */
-export function quantifierSlot(root: PatternNode, position: number): Span | null {
-  const all = atoms(root);
-  let ending: Atom | null = null;
-  for (const atom of all) {
-    if (atom.end === position && (!ending || atom.end - atom.start > ending.end - ending.start)) ending = atom;
-  }
-  if (ending) return ending.quantifier ?? { start: position, end: position };
-  let holding: Atom | null = null;
-  for (const atom of all) {
-    if (atom.start < position && position < atom.end && (!holding || atom.end - atom.start < holding.end - holding.start)) {
-      holding = atom;
-    }
-  }
-  return holding?.quantifier ?? null;
+/** Where a quantifier can go in the pattern, as the core reads it. */
+export interface QuantifierPlaces {
+  /** The quantifier of the atom that ends at or holds the position, or the empty place after it. */
+  slot(position: number): Span;
+  /** Whether a quantifier written at the position would repeat something. */
+  takes(position: number): boolean;
 }
 
 /** A drag edit as the editor applies it: the changes in one go, and the inserted text selected. */
@@ -268,16 +176,23 @@ export interface DragEdit {
 /**
  * What dropping the dragged part at `position` does to the pattern `source`,
  * or null when it does nothing. A quantifier replaces the quantifier slot at
- * the position (`root` is the pattern's tree); anything else is inserted
- * there. A move also deletes the dragged part, in the same edit.
+ * the position (as `places` finds it); anything else is inserted there. A
+ * move also deletes the dragged part, in the same edit.
  */
-export function dragEdit(source: string, root: PatternNode | null, dragged: Dragged, position: number, copy: boolean): DragEdit | null {
+export function dragEdit(
+  source: string,
+  places: QuantifierPlaces | null,
+  dragged: Dragged,
+  position: number,
+  copy: boolean,
+): DragEdit | null {
   const text = source.slice(dragged.start, dragged.end);
   if (text === "" || dragged.end > source.length || position < 0 || position > source.length) return null;
   let destination: Span = { start: position, end: position };
   if (dragged.quantifier) {
-    const slot = root ? quantifierSlot(root, position) : null;
-    if (!slot || slot.start === dragged.start) return null;
+    if (!places) return null;
+    const slot = places.slot(position);
+    if (slot.start === dragged.start || (slot.start === slot.end && !places.takes(position))) return null;
     destination = slot;
   }
   if (copy ? dragged.start < position && position < dragged.end : dragged.start <= position && position <= dragged.end) return null;
