@@ -1,6 +1,7 @@
 #include "analysis/railroad/layout_railroad.h"
 
 #include <algorithm>
+#include <cmath>
 #include <limits>
 
 #include "analysis/railroad/display_text.h"
@@ -82,8 +83,9 @@ RailroadDiagram LayoutRailroad(const tree::PatternNode& root, const RailroadOpti
   AppendTrack(tracks, end_x - kEndTrack, end_x, line + box.exit);
 
   RailroadDiagram diagram;
-  diagram.width = width;
-  diagram.height = height;
+  // As the SVG writes them.
+  diagram.width = std::round(width * 100) / 100;
+  diagram.height = std::round(height * 100) / 100;
   std::u16string& svg = diagram.svg;
   svg.reserve(tracks.size() + elements.size() + 256);
   svg += u"<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"rr\"";
