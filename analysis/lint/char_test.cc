@@ -61,14 +61,23 @@ std::optional<char32_t> CodePointOf(const PatternNode& node) {
   return std::nullopt;
 }
 
-std::optional<ProbeSet> ClassProbes(const PatternNode& node) {
+// \h, \q and their kin: an escaped letter that stands for itself, which
+// JavaScript's Unicode mode refuses (the reader lets it through).
+bool IsLetterIdentityEscape(const PatternNode& node, std::u16string_view text) {
+  return node.end == node.start + 2 && node.end <= text.size() && text[node.start] == u'\\' &&
+         ((text[node.start + 1] >= u'a' && text[node.start + 1] <= u'z') ||
+          (text[node.start + 1] >= u'A' && text[node.start + 1] <= u'Z')) &&
+         node.text.size() == 1 && node.text[0] == text[node.start + 1];
+}
+
+std::optional<ProbeSet> ClassProbes(const PatternNode& node, std::u16string_view text) {
   if (node.unterminated) return std::nullopt;
   ProbeSet set;
   for (const PatternNode& item : node.children) {
     switch (item.type) {
       case NodeType::kChar: {
         const std::optional<char32_t> c = CodePointOf(item);
-        if (!c) return std::nullopt;
+        if (!c || IsLetterIdentityEscape(item, text)) return std::nullopt;
         set |= ProbesWhere([&](char32_t p) { return p == *c; });
         break;
       }
@@ -76,7 +85,10 @@ std::optional<ProbeSet> ClassProbes(const PatternNode& node) {
         if (item.children.size() != 2) return std::nullopt;
         const std::optional<char32_t> from = CodePointOf(item.children[0]);
         const std::optional<char32_t> to = CodePointOf(item.children[1]);
-        if (!from || !to) return std::nullopt;
+        if (!from || !to || IsLetterIdentityEscape(item.children[0], text) ||
+            IsLetterIdentityEscape(item.children[1], text)) {
+          return std::nullopt;
+        }
         set |= ProbesWhere([&](char32_t p) { return p >= *from && p <= *to; });
         break;
       }
@@ -101,11 +113,12 @@ std::optional<ProbeSet> ClassProbes(const PatternNode& node) {
   return node.negated ? ~set : set;
 }
 
-std::optional<ProbeSet> NodeProbes(const PatternNode& node) {
+// `text` is what the node was read from.
+std::optional<ProbeSet> NodeProbes(const PatternNode& node, std::u16string_view text) {
   switch (node.type) {
     case NodeType::kChar: {
       const std::optional<char32_t> c = CodePointOf(node);
-      if (!c) return std::nullopt;
+      if (!c || IsLetterIdentityEscape(node, text)) return std::nullopt;
       return ProbesWhere([&](char32_t p) { return p == *c; });
     }
     case NodeType::kDot: return ProbeSet().set();
@@ -116,7 +129,7 @@ std::optional<ProbeSet> NodeProbes(const PatternNode& node) {
       if (!set) return std::nullopt;
       return node.negated ? ~*set : *set;
     }
-    case NodeType::kClass: return ClassProbes(node);
+    case NodeType::kClass: return ClassProbes(node, text);
     default: return std::nullopt;
   }
 }
@@ -156,7 +169,7 @@ std::optional<ProbeSet> SingleCharacterTest(const PatternNode& node, std::u16str
   if (root.type != NodeType::kSequence || root.children.size() != 1) return std::nullopt;
   const PatternNode& only = root.children[0];
   if (only.start != 0 || only.end != text.size()) return std::nullopt;
-  return NodeProbes(only);
+  return NodeProbes(only, text);
 }
 
 }  // namespace qx::lint

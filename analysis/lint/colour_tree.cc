@@ -60,7 +60,7 @@ void ColourCharacters(std::u16string_view p, const PatternNode& node, Flavor fla
       continue;
     }
     std::size_t past = i + 1;
-    if (flavor == Flavor::kVim) past = PastVimCodeEscape(p, i);
+    if (flavor == Flavor::kVim) past = std::max(PastVimCodeEscape(p, i), i + 1);
     if (past == i + 1 && escape == u'\\' && p[i + 1] == u'x') {
       const std::size_t hex_end = SkipWhile(p, i + 2, std::min<std::size_t>(2, end - (i + 2)), IsHexDigit);
       if (hex_end > i + 2) past = hex_end;

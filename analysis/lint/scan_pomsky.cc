@@ -45,7 +45,9 @@ std::size_t PastClass(std::u16string_view p, std::size_t at) {
 std::size_t PastBraces(std::u16string_view p, std::size_t at) {
   std::size_t i = at + 1;
   bool digits = false;
-  while (i < p.size() && (IsAsciiDigit(p[i]) || p[i] == u',' || p[i] == u' ')) digits = digits || IsAsciiDigit(p[i++]);
+  for (; i < p.size() && (IsAsciiDigit(p[i]) || p[i] == u',' || p[i] == u' '); ++i) {
+    if (IsAsciiDigit(p[i])) digits = true;
+  }
   return digits && i < p.size() && p[i] == u'}' ? i + 1 : at;
 }
 
