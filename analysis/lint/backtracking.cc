@@ -1,5 +1,6 @@
 #include "analysis/lint/backtracking.h"
 
+#include <span>
 #include <unordered_map>
 #include <utility>
 
@@ -54,28 +55,56 @@ struct Facts {
   const PatternNode* inner = nullptr;
 };
 
+// A repetition found risky: `inner` is the repetition it repeats, or null
+// for a repeated choice.
+struct Finding {
+  const PatternNode* outer;
+  const PatternNode* inner;
+};
+
+// One pass over the tree, children before parents, with explicit stacks:
+// each node's facts are made from its children's, which wait on a stack of
+// their own; an unbounded repetition of a group is checked as soon as its
+// group's facts are known.
 class RiskFinder {
  public:
   RiskFinder(std::u16string_view source, Flavor flavor) : source_(source), flavor_(flavor) {}
 
   std::vector<BacktrackingRisk> Run(const PatternNode& root) {
-    ComputeFacts(root);
-    std::vector<BacktrackingRisk> risks;
-    std::vector<const PatternNode*> stack{&root};
-    while (!stack.empty()) {
-      const PatternNode& node = *stack.back();
-      stack.pop_back();
+    struct Frame {
+      const PatternNode* node;
+      std::size_t next_child;
+    };
+    std::vector<Frame> frames{{&root, 0}};
+    std::vector<Facts> values;
+    while (!frames.empty()) {
+      Frame& frame = frames.back();
+      if (IsWalked(*frame.node) && frame.next_child < frame.node->children.size()) {
+        const PatternNode* child = &frame.node->children[frame.next_child++];
+        frames.push_back({child, 0});
+        continue;
+      }
+      const PatternNode& node = *frame.node;
+      frames.pop_back();
+      const std::size_t count = IsWalked(node) ? node.children.size() : 0;
+      const std::span<const Facts> children(values.data() + values.size() - count, count);
+      const Facts facts = Compute(node, children);
       if (IsUnboundedRepetition(node) && node.body().type == NodeType::kGroup &&
           node.body().group_kind != GroupKind::kAtomic && !IsLookaround(node.body().group_kind) &&
           !node.body().children.empty()) {
-        if (std::optional<BacktrackingRisk> risk = Check(node)) {
-          risks.push_back(std::move(*risk));
-          continue;
+        if (std::optional<Finding> finding = Check(node, children[0])) {
+          // A risk is reported for its outermost repetition only: those
+          // found inside it, the last ones found, give way.
+          while (!findings_.empty() && findings_.back().outer->start >= node.start) findings_.pop_back();
+          findings_.push_back(*finding);
         }
       }
-      if (!IsWalked(node)) continue;
-      for (auto it = node.children.rbegin(); it != node.children.rend(); ++it) stack.push_back(&*it);
+      values.resize(values.size() - count);
+      values.push_back(facts);
     }
+    std::vector<BacktrackingRisk> risks;
+    risks.reserve(findings_.size());
+    for (const Finding& finding : findings_) risks.push_back(Write(finding));
     return risks;
   }
 
@@ -85,59 +114,35 @@ class RiskFinder {
     return source_.substr(node.start, std::min<std::size_t>(node.end, source_.size()) - node.start);
   }
 
-  const Facts& FactsOf(const PatternNode& node) { return facts_[&node]; }
-
   const std::optional<ProbeSet>& TestOf(const PatternNode& node) {
     auto [it, inserted] = tests_.try_emplace(&node);
     if (inserted) it->second = SingleCharacterTest(node, source_);
     return it->second;
   }
 
-  // Facts for every walked node, children before parents, without recursion.
-  void ComputeFacts(const PatternNode& root) {
-    struct Entry {
-      const PatternNode* node;
-      bool expanded;
-    };
-    std::vector<Entry> stack{{&root, false}};
-    while (!stack.empty()) {
-      Entry& top = stack.back();
-      if (!top.expanded && IsWalked(*top.node)) {
-        top.expanded = true;
-        const PatternNode* node = top.node;
-        for (const PatternNode& child : node->children) stack.push_back({&child, false});
-        continue;
-      }
-      const PatternNode* node = top.node;
-      stack.pop_back();
-      facts_[node] = Compute(*node);
-    }
-  }
-
-  Facts Compute(const PatternNode& node) {
+  // `children`: the facts of the node's children, when it is walked.
+  Facts Compute(const PatternNode& node, std::span<const Facts> children) {
     Facts facts;
     switch (node.type) {
       case NodeType::kSequence: {
         facts.can_empty = true;
-        std::size_t found = node.children.size();
-        for (std::size_t k = 0; k < node.children.size(); ++k) {
-          const Facts& item = FactsOf(node.children[k]);
-          facts.can_empty = facts.can_empty && item.can_empty;
-          if (found == node.children.size() && item.inner != nullptr) found = k;
+        std::size_t found = children.size();
+        for (std::size_t k = 0; k < children.size(); ++k) {
+          facts.can_empty = facts.can_empty && children[k].can_empty;
+          if (found == children.size() && children[k].inner != nullptr) found = k;
         }
-        if (found < node.children.size()) facts.inner = SequenceInner(node, found);
+        if (found < children.size()) facts.inner = SequenceInner(node, children, found);
         break;
       }
       case NodeType::kAlternation:
-        for (const PatternNode& alternative : node.children) {
-          const Facts& each = FactsOf(alternative);
+        for (const Facts& each : children) {
           facts.can_empty = facts.can_empty || each.can_empty;
           if (facts.inner == nullptr) facts.inner = each.inner;
         }
         break;
       case NodeType::kQuantified: {
-        if (node.children.empty()) break;
-        const Facts& target = FactsOf(node.body());
+        if (children.empty()) break;
+        const Facts& target = children[0];
         facts.can_empty = node.min == 0 || target.can_empty;
         if (!node.max && !node.possessive && !target.can_empty) {
           facts.inner = &node;
@@ -147,8 +152,8 @@ class RiskFinder {
         break;
       }
       case NodeType::kGroup: {
-        if (node.children.empty()) break;
-        const Facts& body = FactsOf(node.body());
+        if (children.empty()) break;
+        const Facts& body = children[0];
         const bool lookaround = IsLookaround(node.group_kind);
         facts.can_empty = lookaround || body.can_empty;
         if (!lookaround && node.group_kind != GroupKind::kAtomic) facts.inner = body.inner;
@@ -166,15 +171,15 @@ class RiskFinder {
   // The inner repetition of a sequence whose first item holding one is
   // `found`: kept only when every other item can match empty and no
   // lookbehind right before it rules out the repetition's characters.
-  const PatternNode* SequenceInner(const PatternNode& sequence, std::size_t found) {
-    for (std::size_t k = 0; k < sequence.children.size(); ++k) {
-      if (k != found && !FactsOf(sequence.children[k]).can_empty) return nullptr;
+  const PatternNode* SequenceInner(const PatternNode& sequence, std::span<const Facts> items, std::size_t found) {
+    for (std::size_t k = 0; k < items.size(); ++k) {
+      if (k != found && !items[k].can_empty) return nullptr;
     }
-    const PatternNode* inner = FactsOf(sequence.children[found]).inner;
+    const PatternNode* inner = items[found].inner;
     if (found > 0) {
       const PatternNode& before = sequence.children[found - 1];
       if (before.type == NodeType::kGroup && before.group_kind == GroupKind::kLookbehind && !before.children.empty()) {
-        const std::optional<ProbeSet>& behind = TestOf(before.body());
+        const std::optional<ProbeSet> behind = TestOf(before.body());
         const std::optional<ProbeSet>& repeated = TestOf(inner->body());
         if (behind && repeated && (*behind & *repeated).none()) return nullptr;
       }
@@ -182,13 +187,24 @@ class RiskFinder {
     return inner;
   }
 
-  std::optional<BacktrackingRisk> Check(const PatternNode& outer) {
+  // The risk of the repetition `outer`, as a finding to be written out
+  // later: its texts are made only for the risks that are kept, so that a
+  // deep nest of repetitions, each found in turn, costs no copies.
+  // `group_facts`: the facts of the repeated group.
+  std::optional<Finding> Check(const PatternNode& outer, const Facts& group_facts) {
+    if (group_facts.inner != nullptr) return Finding{&outer, group_facts.inner};
+    if (HasOverlappingChoice(Unwrap(outer.body().body()))) return Finding{&outer, nullptr};
+    return std::nullopt;
+  }
+
+  BacktrackingRisk Write(const Finding& finding) {
+    const PatternNode& outer = *finding.outer;
     const PatternNode& group = outer.body();
     BacktrackingRisk risk;
     risk.start = outer.start;
     risk.end = outer.end;
     risk.text = ShortenSource(Source(outer));
-    if (const PatternNode* inner = FactsOf(group).inner) {
+    if (const PatternNode* inner = finding.inner) {
       const std::u16string inner_text = ShortenSource(Source(*inner));
       risk.message = risk.text + u" repeats " + inner_text +
                      u", which repeats too, so a run of text can be shared between them in very many ways. When "
@@ -203,7 +219,6 @@ class RiskFinder {
       }
       return risk;
     }
-    if (!HasOverlappingChoice(Unwrap(group.body()))) return std::nullopt;
     risk.message = risk.text +
                    u" repeats a choice where more than one alternative can match the same character, so a text can "
                    u"be matched in very many ways. When what follows fails, the engine tries them all: on a long "
@@ -211,6 +226,7 @@ class RiskFinder {
     risk.advice = u"Make the alternatives exclusive, or merge them into one class, as [\\w\\s] instead of (\\w|\\s).";
     return risk;
   }
+
 
   // The text that matches what `outer` matches without the nesting, when the
   // body is exactly the inner repetition: (?:a+)* is a*, (a+)+ is (a+).
@@ -235,7 +251,7 @@ class RiskFinder {
   // alternatives accept the same choice probe.
   bool HasOverlappingChoice(const PatternNode& body) {
     if (body.type != NodeType::kAlternation) return false;
-    const ProbeSet choice = ChoiceProbes();
+    const ProbeSet& choice = ChoiceProbes();
     ProbeSet seen;
     for (const PatternNode& alternative : body.children) {
       const std::optional<ProbeSet>& test = TestOf(Unwrap(alternative));
@@ -249,8 +265,8 @@ class RiskFinder {
 
   std::u16string_view source_;
   Flavor flavor_;
-  std::unordered_map<const PatternNode*, Facts> facts_;
   std::unordered_map<const PatternNode*, std::optional<ProbeSet>> tests_;
+  std::vector<Finding> findings_;
 };
 
 }  // namespace

@@ -28,6 +28,15 @@ ProbeSet ProbesWhere(Pred pred) {
   return set;
 }
 
+// The set holding just `c`, empty when `c` is no probe.
+ProbeSet OneProbe(char32_t c) {
+  ProbeSet set;
+  for (std::size_t k = 0; k < kProbeCount; ++k) {
+    if (kProbes[k] == c) set.set(k);
+  }
+  return set;
+}
+
 bool IsAsciiLetterCp(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool IsAsciiDigitCp(char32_t c) { return c >= U'0' && c <= U'9'; }
 
@@ -78,7 +87,7 @@ std::optional<ProbeSet> ClassProbes(const PatternNode& node, std::u16string_view
       case NodeType::kChar: {
         const std::optional<char32_t> c = CodePointOf(item);
         if (!c || IsLetterIdentityEscape(item, text)) return std::nullopt;
-        set |= ProbesWhere([&](char32_t p) { return p == *c; });
+        set |= OneProbe(*c);
         break;
       }
       case NodeType::kRange: {
@@ -119,7 +128,7 @@ std::optional<ProbeSet> NodeProbes(const PatternNode& node, std::u16string_view 
     case NodeType::kChar: {
       const std::optional<char32_t> c = CodePointOf(node);
       if (!c || IsLetterIdentityEscape(node, text)) return std::nullopt;
-      return ProbesWhere([&](char32_t p) { return p == *c; });
+      return OneProbe(*c);
     }
     case NodeType::kDot: return ProbeSet().set();
     case NodeType::kShorthand: return ShorthandProbes(node.text);
@@ -144,11 +153,12 @@ const PatternNode& Unwrap(const PatternNode& node) {
 
 std::span<const char32_t, kProbeCount> Probes() { return kProbes; }
 
-ProbeSet ChoiceProbes() {
-  return ProbesWhere([](char32_t c) {
+const ProbeSet& ChoiceProbes() {
+  static const ProbeSet kChoice = ProbesWhere([](char32_t c) {
     return c == U'a' || c == U'Z' || c == U'0' || c == U'_' || c == U' ' || c == U'\t' || c == U'\n' ||
            c == U'.' || c == U'-' || c == 0xE9 || c == U'!';
   });
+  return kChoice;
 }
 
 std::optional<ProbeSet> SingleCharacterTest(const PatternNode& node, std::u16string_view source) {
@@ -163,6 +173,17 @@ std::optional<ProbeSet> SingleCharacterTest(const PatternNode& node, std::u16str
   }
   if (part.end > source.size() || part.start >= part.end) return std::nullopt;
   const std::u16string_view text = source.substr(part.start, part.end - part.start);
+  // The common one-character texts read the same in every flavor: answered
+  // without a parse, which the choice check would otherwise make for every
+  // alternative.
+  if (text.size() == 1 && std::u16string_view(u"\\^$.*+?()[]{}|/").find(text[0]) == std::u16string_view::npos &&
+      !IsSurrogate(text[0])) {
+    return OneProbe(text[0]);
+  }
+  if (text == u".") return ProbeSet().set();
+  if (text.size() == 2 && text[0] == u'\\') {
+    if (std::optional<ProbeSet> shorthand = ShorthandProbes(text.substr(1))) return shorthand;
+  }
   const tree::ParsedPattern parsed = tree::ParsePattern(catalogue::Flavor::kJavascript, text,
                                                         part.type == NodeType::kDot ? u"us" : u"u");
   const PatternNode& root = parsed.root;

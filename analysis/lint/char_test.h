@@ -34,7 +34,7 @@ using ProbeSet = std::bitset<kProbeCount>;
 
 // The probes the choice check tries: a, Z, 0, _, space, tab, line feed, .,
 // -, é, !.
-[[nodiscard]] ProbeSet ChoiceProbes();
+[[nodiscard]] const ProbeSet& ChoiceProbes();
 
 // The probes that `node` accepts, after unwrapping sequences of one item, its
 // text taken from `source`; nullopt when the node is no char, class,
