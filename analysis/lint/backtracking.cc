@@ -33,9 +33,30 @@ const PatternNode& Unwrap(const PatternNode& node) {
   return *at;
 }
 
-// An unbounded repetition that the check starts from.
-bool IsUnboundedRepetition(const PatternNode& node) {
-  return node.type == NodeType::kQuantified && !node.max && !node.possessive && !node.children.empty();
+// A repetition that may give way to a split of its text: one whose count
+// is not fixed by a small maximum. Below five repetitions, the ways to divide
+// a text between them grow only as a small power of its length.
+constexpr std::int64_t kManyRepetitions = 5;
+
+// A repetition of a group that the checks start from: not possessive, and
+// of a group that gives back what it matched (neither atomic nor a
+// lookaround). Which checks apply depends on its maximum.
+bool IsCheckedRepetition(const PatternNode& node) {
+  if (node.type != NodeType::kQuantified || node.possessive || node.children.empty()) return false;
+  if (node.max && *node.max < kManyRepetitions) return false;
+  const PatternNode& group = node.body();
+  return group.type == NodeType::kGroup && group.group_kind != GroupKind::kAtomic && !IsLookaround(group.group_kind) &&
+         !group.children.empty();
+}
+
+// The code point of `text` at `*at`, moving `*at` past it; a lone surrogate
+// is itself.
+char32_t NextCodePoint(std::u16string_view text, std::size_t* at) {
+  const char32_t unit = text[(*at)++];
+  if (IsHighSurrogate(unit) && *at < text.size() && IsLowSurrogate(text[*at])) {
+    return 0x10000 + ((unit - 0xD800) << 10) + (static_cast<char32_t>(text[(*at)++]) - 0xDC00);
+  }
+  return unit;
 }
 
 bool OffersAtomicAdvice(Flavor flavor) {
@@ -55,11 +76,21 @@ struct Facts {
   const PatternNode* inner = nullptr;
 };
 
-// A repetition found risky: `inner` is the repetition it repeats, or null
-// for a repeated choice.
+enum class Shape {
+  kNested,        // (a+)+: a repetition of a repetition
+  kChoice,        // (a|a)*: one-character alternatives that overlap
+  kRunOfChoice,   // (a|aa)*: one alternative matches a run of the other
+  kSwallowedEnd,  // (.*?,){11}: a part that can match the character after it
+};
+
+// A repetition found risky. `inner`: the repetition it repeats (kNested) or
+// the part that can match what follows it (kSwallowedEnd, then `after` is
+// that next item); null otherwise.
 struct Finding {
   const PatternNode* outer;
-  const PatternNode* inner;
+  Shape shape;
+  const PatternNode* inner = nullptr;
+  const PatternNode* after = nullptr;
 };
 
 // One pass over the tree, children before parents, with explicit stacks:
@@ -89,9 +120,7 @@ class RiskFinder {
       const std::size_t count = IsWalked(node) ? node.children.size() : 0;
       const std::span<const Facts> children(values.data() + values.size() - count, count);
       const Facts facts = Compute(node, children);
-      if (IsUnboundedRepetition(node) && node.body().type == NodeType::kGroup &&
-          node.body().group_kind != GroupKind::kAtomic && !IsLookaround(node.body().group_kind) &&
-          !node.body().children.empty()) {
+      if (IsCheckedRepetition(node)) {
         if (std::optional<Finding> finding = Check(node, children[0])) {
           // A risk is reported for its outermost repetition only: those
           // found inside it, the last ones found, give way.
@@ -192,8 +221,15 @@ class RiskFinder {
   // deep nest of repetitions, each found in turn, costs no copies.
   // `group_facts`: the facts of the repeated group.
   std::optional<Finding> Check(const PatternNode& outer, const Facts& group_facts) {
-    if (group_facts.inner != nullptr) return Finding{&outer, group_facts.inner};
-    if (HasOverlappingChoice(Unwrap(outer.body().body()))) return Finding{&outer, nullptr};
+    const PatternNode& body = Unwrap(outer.body().body());
+    if (!outer.max) {
+      if (group_facts.inner != nullptr) return Finding{&outer, Shape::kNested, group_facts.inner};
+      if (HasOverlappingChoice(body)) return Finding{&outer, Shape::kChoice};
+      if (HasRunOfChoice(body)) return Finding{&outer, Shape::kRunOfChoice};
+    }
+    if (std::optional<std::size_t> at = SwallowedEnd(body)) {
+      return Finding{&outer, Shape::kSwallowedEnd, &body.children[*at], &body.children[*at + 1]};
+    }
     return std::nullopt;
   }
 
@@ -204,29 +240,53 @@ class RiskFinder {
     risk.start = outer.start;
     risk.end = outer.end;
     risk.text = ShortenSource(Source(outer));
-    if (const PatternNode* inner = finding.inner) {
-      const std::u16string inner_text = ShortenSource(Source(*inner));
-      risk.message = risk.text + u" repeats " + inner_text +
-                     u", which repeats too, so a run of text can be shared between them in very many ways. When "
-                     u"what follows fails, the engine tries them all: on a long enough text it seems to hang.";
-      risk.safer = SaferText(outer, group, *inner);
-      if (!risk.safer) {
-        risk.advice = OffersAtomicAdvice(flavor_)
-                          ? u"Make the inner part match one way only: atomic, as (?>" +
-                                ShortenSource(Source(group.body())) + u"), or possessive, as " + inner_text + u"+."
-                          : u"Write it so each character can only be matched one way, as (?:\\w+\\s)*\\w+ for words "
-                            u"with spaces between.";
+    switch (finding.shape) {
+      case Shape::kNested: {
+        const std::u16string inner_text = ShortenSource(Source(*finding.inner));
+        risk.message = risk.text + u" repeats " + inner_text +
+                       u", which repeats too, so a run of text can be shared between them in very many ways. When "
+                       u"what follows fails, the engine tries them all: on a long enough text it seems to hang.";
+        risk.safer = SaferText(outer, group, *finding.inner);
+        if (!risk.safer) {
+          risk.advice = OffersAtomicAdvice(flavor_)
+                            ? u"Make the inner part match one way only: atomic, as (?>" +
+                                  ShortenSource(Source(group.body())) + u"), or possessive, as " + inner_text + u"+."
+                            : u"Write it so each character can only be matched one way, as (?:\\w+\\s)*\\w+ for "
+                              u"words with spaces between.";
+        }
+        break;
       }
-      return risk;
+      case Shape::kChoice:
+        risk.message = risk.text +
+                       u" repeats a choice where more than one alternative can match the same character, so a text "
+                       u"can be matched in very many ways. When what follows fails, the engine tries them all: on a "
+                       u"long enough text it seems to hang.";
+        risk.advice =
+            u"Make the alternatives exclusive, or merge them into one class, as [\\w\\s] instead of (\\w|\\s).";
+        break;
+      case Shape::kRunOfChoice:
+        risk.message = risk.text +
+                       u" repeats a choice where one alternative matches what a run of another matches, so a text "
+                       u"can be matched in very many ways. When what follows fails, the engine tries them all: on a "
+                       u"long enough text it seems to hang.";
+        risk.advice =
+            u"Make the alternatives exclusive, so each text can be matched only one way: (?:a|aa)* matches what a* "
+            u"matches.";
+        break;
+      case Shape::kSwallowedEnd: {
+        const std::u16string inner_text = ShortenSource(Source(*finding.inner));
+        const std::u16string after_text = ShortenSource(Source(*finding.after));
+        risk.message = risk.text + u" repeats " + inner_text + u", which can also match the " + after_text +
+                       u" after it, so the text can be divided between the repetitions in very many ways. When what "
+                       u"follows fails, the engine tries them all: on a long enough text it seems to hang.";
+        risk.advice = u"Keep " + inner_text + u" from matching " + after_text +
+                      (OffersAtomicAdvice(flavor_) ? u", as a class without it, or make it possessive or atomic."
+                                                   : u", as a class without it.");
+        break;
+      }
     }
-    risk.message = risk.text +
-                   u" repeats a choice where more than one alternative can match the same character, so a text can "
-                   u"be matched in very many ways. When what follows fails, the engine tries them all: on a long "
-                   u"enough text it seems to hang.";
-    risk.advice = u"Make the alternatives exclusive, or merge them into one class, as [\\w\\s] instead of (\\w|\\s).";
     return risk;
   }
-
 
   // The text that matches what `outer` matches without the nesting, when the
   // body is exactly the inner repetition: (?:a+)* is a*, (a+)+ is (a+).
@@ -261,6 +321,76 @@ class RiskFinder {
       seen |= accepted;
     }
     return false;
+  }
+
+  // The single-character tests that `part` is a fixed-length run of, one
+  // per character (a literal gives one per character); nullopt when it is
+  // anything else.
+  std::optional<std::vector<ProbeSet>> CharacterRun(const PatternNode& part) {
+    const PatternNode& at = Unwrap(part);
+    std::span<const PatternNode> items(&at, 1);
+    if (at.type == NodeType::kSequence) items = at.children;
+    std::vector<ProbeSet> run;
+    for (const PatternNode& item : items) {
+      if (item.type == NodeType::kLiteral) {
+        for (std::size_t k = 0; k < item.text.size();) run.push_back(CharacterProbes(NextCodePoint(item.text, &k)));
+        continue;
+      }
+      const std::optional<ProbeSet>& test = TestOf(item);
+      if (!test) return std::nullopt;
+      run.push_back(*test);
+    }
+    return run;
+  }
+
+  // True when `body` is a choice of two runs of single characters, the
+  // longer a whole number of times (two or more) as long as the shorter, and
+  // each of its characters can be the one the shorter run has at that place:
+  // a run of one is then also a run of the other, (a|aa), (x\d|x\dx\d).
+  bool HasRunOfChoice(const PatternNode& body) {
+    if (body.type != NodeType::kAlternation || body.children.size() != 2) return false;
+    std::optional<std::vector<ProbeSet>> first = CharacterRun(body.children[0]);
+    if (!first) return false;
+    std::optional<std::vector<ProbeSet>> second = CharacterRun(body.children[1]);
+    if (!second) return false;
+    if (first->size() > second->size()) std::swap(first, second);
+    const std::vector<ProbeSet>& shorter = *first;
+    const std::vector<ProbeSet>& longer = *second;
+    if (shorter.empty() || longer.size() < 2 * shorter.size() || longer.size() % shorter.size() != 0) return false;
+    const ProbeSet& choice = ChoiceProbes();
+    for (std::size_t k = 0; k < longer.size(); ++k) {
+      if ((longer[k] & shorter[k % shorter.size()] & choice).none()) return false;
+    }
+    return true;
+  }
+
+  // The probes the first character of `part` can be: a literal's first
+  // character, or the part's own single-character test.
+  std::optional<ProbeSet> FirstCharacterTest(const PatternNode& part) {
+    const PatternNode& at = Unwrap(part);
+    if (at.type == NodeType::kLiteral) {
+      if (at.text.empty()) return std::nullopt;
+      std::size_t k = 0;
+      return CharacterProbes(NextCodePoint(at.text, &k));
+    }
+    return TestOf(at);
+  }
+
+  // The index of the first item of the sequence `body` that is an
+  // unbounded, non-possessive repetition of one character which can also be
+  // the first character of the item after it: each repetition of the body
+  // can then end at any of those characters, (.*?,){11}.
+  std::optional<std::size_t> SwallowedEnd(const PatternNode& body) {
+    if (body.type != NodeType::kSequence) return std::nullopt;
+    for (std::size_t k = 0; k + 1 < body.children.size(); ++k) {
+      const PatternNode& item = body.children[k];
+      if (item.type != NodeType::kQuantified || item.max || item.possessive || item.children.empty()) continue;
+      const std::optional<ProbeSet>& repeated = TestOf(item.body());
+      if (!repeated) continue;
+      const std::optional<ProbeSet> next = FirstCharacterTest(body.children[k + 1]);
+      if (next && (*repeated & *next).any()) return k;
+    }
+    return std::nullopt;
   }
 
   std::u16string_view source_;

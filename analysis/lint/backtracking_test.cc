@@ -22,19 +22,29 @@ constexpr std::string_view kNested =
 constexpr std::string_view kChoice =
     " repeats a choice where more than one alternative can match the same character, so a text can be matched in "
     "very many ways. When what follows fails, the engine tries them all: on a long enough text it seems to hang.";
+constexpr std::string_view kRun =
+    " repeats a choice where one alternative matches what a run of another matches, so a text can be matched in very "
+    "many ways. When what follows fails, the engine tries them all: on a long enough text it seems to hang.";
+constexpr std::string_view kSwallowed =
+    " after it, so the text can be divided between the repetitions in very many ways. When what follows fails, the "
+    "engine tries them all: on a long enough text it seems to hang.";
+constexpr std::string_view kRunAdvice =
+    "Make the alternatives exclusive, so each text can be matched only one way: (?:a|aa)* matches what a* matches.";
 constexpr std::string_view kChoiceAdvice =
     "Make the alternatives exclusive, or merge them into one class, as [\\w\\s] instead of (\\w|\\s).";
 constexpr std::string_view kGenericAdvice =
     "Write it so each character can only be matched one way, as (?:\\w+\\s)*\\w+ for words with spaces between.";
 
 // One line per risk: "start-end text | message | safer: … or advice: …",
-// with the two long message tails written as "…nested" and "…choice".
+// with the long message tails written as "…nested", "…choice", "…run" and
+// "…swallowed".
 std::string Dump(const std::vector<BacktrackingRisk>& risks) {
   std::string out;
   for (const BacktrackingRisk& risk : risks) {
     if (!out.empty()) out += '\n';
     std::string message = Utf16ToUtf8(risk.message);
-    for (auto [tail, name] : {std::pair{kNested, "…nested"}, std::pair{kChoice, "…choice"}}) {
+    for (auto [tail, name] : {std::pair{kNested, "…nested"}, std::pair{kChoice, "…choice"}, std::pair{kRun, "…run"},
+                              std::pair{kSwallowed, "…swallowed"}}) {
       if (message.ends_with(tail)) message = message.substr(0, message.size() - tail.size()) + name;
     }
     out += std::to_string(risk.start) + "-" + std::to_string(risk.end) + " " + Utf16ToUtf8(risk.text) + " | " +
@@ -42,7 +52,10 @@ std::string Dump(const std::vector<BacktrackingRisk>& risks) {
     if (risk.safer) out += "safer: " + Utf16ToUtf8(*risk.safer);
     if (risk.advice) {
       const std::string advice = Utf16ToUtf8(*risk.advice);
-      out += advice == kGenericAdvice ? "advice: generic" : advice == kChoiceAdvice ? "advice: choice" : "advice: " + advice;
+      out += advice == kGenericAdvice  ? "advice: generic"
+             : advice == kChoiceAdvice ? "advice: choice"
+             : advice == kRunAdvice    ? "advice: run"
+                                       : "advice: " + advice;
     }
   }
   return out;
@@ -119,9 +132,82 @@ TEST(FindBacktrackingRisks, RepeatedChoices) {
       {Flavor::kPcre2, "(Ω|\\p{Greek})*", ""},
       // Parts the JavaScript reading can't answer for are no tests.
       {Flavor::kPcre2, "(\\h|\\p{Foo}|[[:alpha:]]|\\x{61})*", ""},
-      // Two characters are no single-character test, so (a|aa)* is not
-      // reported: its alternatives are not both one character.
-      {Flavor::kPcre2, "(a|aa)*b", ""},
+      // One alternative a run of the other: a run of a's splits into a and
+      // aa in Fibonacci-many ways.
+      {Flavor::kPcre2, "(a|aa)*b", "0-7 (a|aa)* | (a|aa)*…run | advice: run"},
+      {Flavor::kJavascript, "(?:aa|a)+b", "0-9 (?:aa|a)+ | (?:aa|a)+…run | advice: run"},
+      {Flavor::kPcre2, "(a-|a-a-)*$", "0-10 (a-|a-a-)* | (a-|a-a-)*…run | advice: run"},
+      {Flavor::kPcre2, "(?:\\d|[0-4]\\w[0-9a-f])*!",
+       "0-23 (?:\\d|[0-4]\\w[0-9a-f])* | (?:\\d|[0-4]\\w[0-9a-f])*…run | advice: run"},
+      {Flavor::kPcre2, "(é|éé)*", "0-7 (é|éé)* | (é|éé)*…run | advice: run"},
+      // Not a run of the other: the b of ab is never an a; 3 is no multiple
+      // of 2; the second a of a\d is a digit nowhere.
+      {Flavor::kPcre2, "(ab|a)*", ""},
+      {Flavor::kPcre2, "(ab|aba)*c", ""},
+      {Flavor::kPcre2, "(a|a\\d)*c", ""},
+      {Flavor::kPcre2, "(a|b)*c", ""},
+      // Ω is no choice probe; a group in an alternative is no run of
+      // characters; a bounded, possessive or atomic repetition backtracks
+      // only so far.
+      {Flavor::kPcre2, "(Ω|ΩΩ)*", ""},
+      {Flavor::kPcre2, "(a|(?:a)a)*b", ""},
+      {Flavor::kPcre2, "(a|aa){1,20}b", ""},
+      {Flavor::kPcre2, "(a|aa)*+b", ""},
+      {Flavor::kPcre2, "(?>a|aa)*b", ""},
+  };
+  for (const RiskCase& c : kCases) {
+    EXPECT_EQ(Risks(c.flavor, c.pattern), c.risks) << catalogue::Info(c.flavor).id << " /" << c.pattern << "/";
+  }
+}
+
+TEST(FindBacktrackingRisks, RepeatedPartsThatCanMatchTheirEnd) {
+  constexpr RiskCase kCases[] = {
+      {Flavor::kPcre2, "(.*?,){11}P",
+       "0-10 (.*?,){11} | (.*?,){11} repeats .*?, which can also match the ,…swallowed | advice: Keep .*? "
+       "from matching ,, as a class without it, or make it possessive or atomic."},
+      {Flavor::kJavascript, "(.*?,){11}P",
+       "0-10 (.*?,){11} | (.*?,){11} repeats .*?, which can also match the ,…swallowed | advice: Keep .*? "
+       "from matching ,, as a class without it."},
+      {Flavor::kPython, "(?:.*,)*x",
+       "0-8 (?:.*,)* | (?:.*,)* repeats .*, which can also match the ,…swallowed | advice: Keep .* from "
+       "matching ,, as a class without it, or make it possessive or atomic."},
+      // Five repetitions at most are enough; the item after may be a
+      // literal (its first character counts) or a class.
+      {Flavor::kPcre2, "(?:x\\w+abc){5}",
+       "0-14 (?:x\\w+abc){5} | (?:x\\w+abc){5} repeats \\w+, which can also match the abc…swallowed | "
+       "advice: Keep \\w+ from matching abc, as a class without it, or make it possessive or atomic."},
+      {Flavor::kRuby, "([a-z]+[aeiou]){2,}",
+       "0-19 ([a-z]+[aeiou]){2,} | ([a-z]+[aeiou]){2,} repeats [a-z]+, which can also match the [aeiou]…swallowed"
+       " | advice: Keep [a-z]+ from matching [aeiou], as a class without it."},
+      // The first such part is named.
+      {Flavor::kPcre2, "(\\d+\\d.*;){9}",
+       "0-13 (\\d+\\d.*;){9} | (\\d+\\d.*;){9} repeats \\d+, which can also match the \\d…swallowed | "
+       "advice: Keep \\d+ from matching \\d, as a class without it, or make it possessive or atomic."},
+      // Reported for the outermost repetition only: the repeated choice
+      // inside gives way.
+      {Flavor::kPcre2, "(?:(a|aa)*.*?,){11}",
+       "0-19 (?:(a|aa)*.*?,){11} | (?:(a|aa)*.*?,){11} repeats .*?, which can also match the ,…swallowed "
+       "| advice: Keep .*? from matching ,, as a class without it, or make it possessive or atomic."},
+      // The first risk of a repetition is kept: a body covered by one
+      // repetition is a repetition of a repetition.
+      {Flavor::kPcre2, "(?:.*(a|aa)*)+",
+       "0-14 (?:.*(a|aa)*)+ | (?:.*(a|aa)*)+ repeats .*, which…nested | advice: Make the inner part match one way "
+       "only: atomic, as (?>.*(a|aa)*), or possessive, as .*+."},
+      // What the repeated part can't match ends each repetition in one place.
+      {Flavor::kPcre2, "([^,]*,){11}P", ""},
+      {Flavor::kPcre2, "(\\w+,)*x", ""},
+      {Flavor::kPcre2, "(\\w+\\s)*\\w+$", ""},
+      // Up to four repetitions, possessive or atomic ones, a possessive or
+      // bounded repeated part: not reported.
+      {Flavor::kPcre2, "(.*?,){3}", ""},
+      {Flavor::kPcre2, "(.*?,){0,4}P", ""},
+      {Flavor::kPcre2, "(.*?,){11}+P", ""},
+      {Flavor::kPcre2, "(?>.*?,){11}", ""},
+      {Flavor::kPcre2, "(.*+,){11}", ""},
+      {Flavor::kPcre2, "(.{0,9}?,){11}P", ""},
+      // The part's target and the item after it must each be one character.
+      {Flavor::kPcre2, "((?:ab)+a){11}", ""},
+      {Flavor::kPcre2, "(.*(?:,)){11}", ""},
   };
   for (const RiskCase& c : kCases) {
     EXPECT_EQ(Risks(c.flavor, c.pattern), c.risks) << catalogue::Info(c.flavor).id << " /" << c.pattern << "/";
@@ -130,8 +216,8 @@ TEST(FindBacktrackingRisks, RepeatedChoices) {
 
 TEST(FindBacktrackingRisks, WhatIsNotARisk) {
   constexpr RiskCase kCases[] = {
-      // A bounded outer repetition is never checked: {11} has a maximum.
-      {Flavor::kPcre2, "(.*?,){11}P", ""},
+      {Flavor::kPcre2, "a*b", ""},
+      {Flavor::kPcre2, "(?:a)*b", ""},
       // The safer forms of the reported patterns.
       {Flavor::kPcre2, "(a+)$", ""},
       {Flavor::kPcre2, "(?>\\w+\\s?)*$", ""},
@@ -152,9 +238,10 @@ TEST(FindBacktrackingRisks, WhatIsNotARisk) {
 
 TEST(FindBacktrackingRisks, NoneWhereTheEngineDoesNotBacktrack) {
   for (Flavor flavor : {Flavor::kGo, Flavor::kRe2, Flavor::kRust, Flavor::kPosixEre}) {
-    EXPECT_EQ(Risks(flavor, "(a+)+(a|a)*"), "") << catalogue::Info(flavor).id;
+    EXPECT_EQ(Risks(flavor, "(a+)+(a|a)*(a|aa)*b(.*?,){11}"), "") << catalogue::Info(flavor).id;
   }
   EXPECT_EQ(Risks(Flavor::kPosixBre, "\\(a*\\)*"), "");
+  EXPECT_EQ(Risks(Flavor::kPosixBre, "\\(.*,\\)*x"), "");
   EXPECT_NE(Risks(Flavor::kPython, "(a+)+"), "");
 }
 

@@ -153,6 +153,8 @@ const PatternNode& Unwrap(const PatternNode& node) {
 
 std::span<const char32_t, kProbeCount> Probes() { return kProbes; }
 
+ProbeSet CharacterProbes(char32_t c) { return OneProbe(c); }
+
 const ProbeSet& ChoiceProbes() {
   static const ProbeSet kChoice = ProbesWhere([](char32_t c) {
     return c == U'a' || c == U'Z' || c == U'0' || c == U'_' || c == U' ' || c == U'\t' || c == U'\n' ||

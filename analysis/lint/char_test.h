@@ -36,6 +36,9 @@ using ProbeSet = std::bitset<kProbeCount>;
 // -, é, !.
 [[nodiscard]] const ProbeSet& ChoiceProbes();
 
+// The probe that is `c`, alone; the empty set when `c` is no probe.
+[[nodiscard]] ProbeSet CharacterProbes(char32_t c);
+
 // The probes that `node` accepts, after unwrapping sequences of one item, its
 // text taken from `source`; nullopt when the node is no char, class,
 // shorthand, dot or property, when its text does not read as exactly one
