@@ -33,9 +33,9 @@ const PatternNode& Unwrap(const PatternNode& node) {
   return *at;
 }
 
-// A repetition that may give way to a split of its text: one whose count
-// is not fixed by a small maximum. Below five repetitions, the ways to divide
-// a text between them grow only as a small power of its length.
+// The fewest repetitions at which a part that can match the character
+// ending its repetition is reported: with fewer, the ways to divide a text
+// between them grow only as a small power of its length.
 constexpr std::int64_t kManyRepetitions = 5;
 
 // A repetition of a group that the checks start from: not possessive, and

@@ -4,13 +4,20 @@
 //   std::vector<BacktrackingRisk> risks = FindBacktrackingRisks(parsed, u"(a+)+$", Flavor::kPcre2);
 //   // risks[0]: {0, 5, "(a+)+", "(a+)+ repeats a+, which repeats too, …", safer "(a+)"}
 //
-// Two shapes are reported, each on an unbounded, non-possessive repetition of
-// a group (other than an atomic group or a lookaround):
-// - a repetition whose body is covered by another unbounded repetition
-//   ((a+)+, (\w+\s?)*): a run of text can be split between the two in
+// Four shapes are reported, each on a non-possessive repetition of a group
+// (other than an atomic group or a lookaround), the first that applies:
+// - unbounded, its body covered by another unbounded repetition ((a+)+,
+//   (\w+\s?)*): a run of text can be split between the two in
 //   exponentially many ways;
-// - a repetition of a choice two of whose one-character alternatives accept
-//   the same character ((a|a)*, (\w|\d)+).
+// - unbounded, a choice two of whose one-character alternatives accept the
+//   same character ((a|a)*, (\w|\d)+);
+// - unbounded, a choice of two runs of single characters where the longer is
+//   a run of the shorter ((a|aa)*): a run of a's splits into a and aa in
+//   Fibonacci-many ways;
+// - unbounded or of at least five repetitions, a body with an unbounded
+//   repetition of one character that can also match the character after it
+//   ((.*?,){11}): each repetition can end at any such character, so the
+//   text divides between them in as many ways as a power of its length.
 // When what follows the repetition fails, a backtracking engine tries every
 // way before giving up. A shape found is reported once, for its outermost
 // repetition: the search does not go inside it.

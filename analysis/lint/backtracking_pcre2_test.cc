@@ -112,6 +112,57 @@ TEST(SaferForms, MatchTheSameInPcre2WithoutTheBlowUp) {
   }
 }
 
+// The shapes reported without a safer form really blow up in PCRE2 on a text
+// that fails late, and the look-alikes left unreported do not. Every text
+// holds the pattern's last character, so that PCRE2's check for a required
+// character can't turn the failure away before matching starts.
+TEST(ReportedShapes, ExhaustPcre2WhereTheLookAlikesFinish) {
+  struct ShapeCase {
+    std::string_view pattern;
+    std::string text;
+    bool reported;
+  };
+  const std::string as = std::string(40, 'a') + "cb";
+  std::string chunks;
+  for (int k = 0; k < 100; ++k) chunks += "x,";
+  chunks += "xP";
+  const ShapeCase kCases[] = {
+      {"(a|aa)*b", as, true},
+      {"(?:aa|a)+b", as, true},
+      {"(.*?,){11}P", chunks, true},
+      {"(?:.*,){5}P", chunks, true},
+      {"(.*,)*P", chunks, true},
+      {"a*b", as, false},
+      {"(?:a)*b", as, false},
+      {"(a|b)*c", as, false},
+      {"(ab|a)*b", as, false},
+      {"(ab|a)*c", as, false},
+      {"([^,]*,){11}P", chunks, false},
+      {"(\\w+,)*P", chunks, false},
+      // Three repetitions are left unreported as a small power of the
+      // text's length; followed by a P that fails, they still grow as its
+      // cube and pass the small limit on this text.
+      {"(.*?,){3}", chunks, false},
+      {"(?>.*?,){11}P", chunks, false},
+      {"(.*+,){11}P", chunks, false},
+  };
+  for (const ShapeCase& c : kCases) {
+    SCOPED_TRACE(std::string(c.pattern));
+    const std::u16string pattern = Utf8ToUtf16(c.pattern);
+    const std::vector<BacktrackingRisk> risks =
+        FindBacktrackingRisks(tree::ParsePattern(Flavor::kPcre2, pattern, u""), pattern, Flavor::kPcre2);
+    EXPECT_EQ(risks.size(), c.reported ? 1u : 0u);
+    const Code code = Compile(pattern);
+    ASSERT_TRUE(code);
+    const std::u16string text = Utf8ToUtf16(c.text);
+    if (c.reported) {
+      EXPECT_EQ(AllMatches(code.get(), text, 10'000'000), "limit");
+    } else {
+      EXPECT_NE(AllMatches(code.get(), text, 100'000), "limit");
+    }
+  }
+}
+
 // The forms that are not offered would match otherwise: PCRE2 shows it.
 TEST(SaferForms, TheOnesWithheldWouldChangeTheMatch) {
   struct Withheld {
