@@ -5,6 +5,7 @@
 import { execFileSync } from "node:child_process";
 import { expect, test } from "@playwright/test";
 import { fill } from "./editors";
+import { expectUnfinishedGroup } from "./error-line";
 
 const text = "café 😀 naïve é";
 
@@ -37,9 +38,7 @@ for (const c of cases) {
 test("a Python syntax error shows re's message, first letter upper-cased", async ({ page }) => {
   await page.locator("#flavor").selectOption({ label: "Python" });
   await fill(page, "pattern", "(a");
-  await expect(page.locator("#error")).toHaveText("Missing ), unterminated subpattern at position 0", {
-    timeout: 20_000,
-  });
+  await expectUnfinishedGroup(page, "Python", "Missing ), unterminated subpattern at position 0");
 });
 
 // The page writes the worker's report into the titles: the major and minor

@@ -186,7 +186,7 @@ test("in Replace mode the replacement has a tree of its own, linked to its edito
   await expect(page.locator("#pattern-editor .rx-hover")).toHaveCount(0);
 });
 
-test("the view switch shows the tree or the diagram's place, and is kept", async ({ page }) => {
+test("the view switch shows the tree or the diagram, and is kept", async ({ page }) => {
   const asTree = page.locator("#explain-as-tree");
   const asDiagram = page.locator("#explain-as-diagram");
   await expect(asTree).toHaveAttribute("aria-checked", "true");
@@ -194,7 +194,7 @@ test("the view switch shows the tree or the diagram's place, and is kept", async
   await asDiagram.click();
   await expect(asDiagram).toHaveAttribute("aria-checked", "true");
   await expect(tree(page)).toBeHidden();
-  await expect(page.locator("#explain-diagram")).toContainText("The railroad diagram isn’t built yet");
+  await expect(page.locator("#explain-diagram svg.rr")).toBeVisible();
   await expect(page.locator("#tree-expand")).toBeHidden();
   await expect
     .poll(() => page.evaluate(() => localStorage.getItem("quilvex:v1") ?? ""))

@@ -6,6 +6,7 @@ import { execFileSync } from "node:child_process";
 import { readFileSync } from "node:fs";
 import { expect, type Page, test } from "@playwright/test";
 import { fill } from "./editors";
+import { expectUnfinishedGroup } from "./error-line";
 
 const text = "café 😀 naïve é";
 
@@ -43,9 +44,9 @@ for (const c of cases) {
 test("Go's and Rust's syntax errors read as the page says", async ({ page }) => {
   await choose(page, "Go");
   await fill(page, "pattern", "(a");
-  await expect(page.locator("#error")).toHaveText("Missing closing ): `(a`", { timeout: 20_000 });
+  await expectUnfinishedGroup(page, "Go", "Missing closing ): `(a`");
   await choose(page, "Rust");
-  await expect(page.locator("#error")).toHaveText("Unclosed group", { timeout: 20_000 });
+  await expectUnfinishedGroup(page, "Rust", "Unclosed group");
 });
 
 test("a Pomsky error shows the compiler's message and help over its place in the pattern", async ({ page }) => {

@@ -6,6 +6,7 @@
 import { execFileSync } from "node:child_process";
 import { expect, test } from "@playwright/test";
 import { fill } from "./editors";
+import { expectUnfinishedGroup } from "./error-line";
 
 const text = "café 😀 naïve é";
 
@@ -43,7 +44,7 @@ test("Ruby's syntax error shows the pattern with its options in Ruby's order", a
     await expect(button).toHaveAttribute("aria-pressed", "true");
   }
   await fill(page, "pattern", "(a");
-  await expect(page.locator("#error")).toHaveText("End pattern with unmatched parenthesis: /(a/mix", { timeout: 20_000 });
+  await expectUnfinishedGroup(page, "Ruby", "End pattern with unmatched parenthesis: /(a/mix");
 });
 
 test("Perl's $1, $+{name} and \\u$1 replacements work", async ({ page }) => {
@@ -72,9 +73,7 @@ test("a Perl replacement that would run code runs nothing and says why", async (
 test("Perl's syntax error is its own message without where Perl read it", async ({ page }) => {
   await page.locator("#flavor").selectOption({ label: "Perl" });
   await fill(page, "pattern", "(a");
-  await expect(page.locator("#error")).toHaveText("Unmatched ( in regex; marked by <-- HERE in m/( <-- HERE a/", {
-    timeout: 20_000,
-  });
+  await expectUnfinishedGroup(page, "Perl", "Unmatched ( in regex; marked by <-- HERE in m/( <-- HERE a/");
 });
 
 test("the Perl title names the version that runs", async ({ page }) => {

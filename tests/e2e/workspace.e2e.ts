@@ -2,6 +2,7 @@
 import { execFileSync } from "node:child_process";
 import { expect, type Page, test } from "@playwright/test";
 import { fill } from "./editors";
+import { expectUnfinishedGroup } from "./error-line";
 
 const pattern = (page: Page) => page.locator("#pattern-editor .cm-content");
 const status = (page: Page) => page.locator("#status");
@@ -60,7 +61,8 @@ test("an engine error stands under the pattern once typing pauses", async ({ pag
   await page.keyboard.press("End");
   await page.keyboard.type("(");
   const error = page.locator("#error");
-  await expect(error).toContainText("Invalid regular expression");
+  await expect(error).toHaveText("Unfinished: missing “)” to close this group.");
+  await expect(error).toHaveAttribute("title", /\nJavaScript says: Invalid regular expression/);
   await expect(page.locator("#text-editor .m")).toHaveCount(0);
 });
 
@@ -129,7 +131,7 @@ test("PCRE2 runs in a native worker: matches, its own errors, and replacement", 
   await expect(page.locator("#result-editor .cm-content")).toHaveText("due 05/2024-17, paid 01/2025-02");
 
   await fill(page, "pattern", "(?<y>\\d{4}");
-  await expect(page.locator("#error")).toHaveText("Missing closing parenthesis at position 10");
+  await expectUnfinishedGroup(page, "PCRE2", "Missing closing parenthesis at position 10", 5_000);
 });
 
 test("a pattern PCRE2 gives up on ends with its match-limit message", async ({ page }) => {
