@@ -2,6 +2,7 @@
 // quilvex-serve: boxes linked to the pattern both ways, zoom, the larger
 // dialog, and the saved SVG and PNG files.
 import { readFileSync } from "node:fs";
+import AxeBuilder from "@axe-core/playwright";
 import { expect, type Page, test } from "@playwright/test";
 import { fill } from "./editors";
 
@@ -93,4 +94,24 @@ test("the larger view saves a standalone SVG with its styles inside, and a PNG",
 
   await page.locator("#diagram-close").click();
   await expect(dialog).toBeHidden();
+});
+
+test("no serious accessibility faults in the diagram, the hint beside the pattern or the larger view, in either theme", async ({ page }) => {
+  await page.locator("#flavor").selectOption("pcre2");
+  await fill(page, "pattern", "^(?<y>\\d+)(a+)+(?=x)[^ab]*?\\k<y>$");
+  await expect(diagram(page)).toBeVisible();
+  await expect(page.locator("#backtracking")).toBeVisible();
+  const serious = async (where: string) => {
+    const results = await new AxeBuilder({ page }).include(where).analyze();
+    return results.violations.filter((v) => v.impact === "serious" || v.impact === "critical").map((v) => `${where}: ${v.id}`);
+  };
+  for (const theme of ["light", "dark"]) {
+    await page.evaluate((t) => document.documentElement.setAttribute("data-theme", t), theme);
+    await box(page, "digit").click();
+    expect([...(await serious("#panel-explain")), ...(await serious("#error-area"))], theme).toEqual([]);
+    await page.locator("#diagram-open").click();
+    await expect(page.locator("#diagram-large svg.rr")).toBeVisible();
+    expect(await serious("#diagram-dialog"), theme).toEqual([]);
+    await page.locator("#diagram-close").click();
+  }
 });
