@@ -2,7 +2,7 @@
 // handled in one place, the reducer.
 import type { Text } from "@codemirror/state";
 import type { FlavorId } from "../catalogue";
-import type { PatternMark } from "../run/pomsky";
+import type { PatternMark } from "../analysis/lint";
 import type { RunResult, RunSuccess } from "../run/protocol";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";

@@ -5,7 +5,7 @@
 import { Text } from "@codemirror/state";
 import type { FlavorId } from "../catalogue";
 import type { MatchSpan, RunSuccess } from "../run/protocol";
-import type { PatternMark } from "../run/pomsky";
+import type { PatternMark } from "../analysis/lint";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
 import type { RecentEntry } from "./recent";

@@ -10,8 +10,6 @@ import type { Backend, BackendFactory } from "./worker-client";
 import type { PomskyCompiled, PomskyDiagnostic } from "./protocol";
 import type { PatternMark } from "../analysis/lint";
 
-export type { PatternMark };
-
 export const LOADING_POMSKY = "Loading Pomsky…";
 export const POMSKY_FAILED = "Pomsky couldn’t compile this";
 

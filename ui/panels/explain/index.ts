@@ -232,7 +232,6 @@ class ExplainTab {
       const source = this.diagramSource(run);
       this.diagram.render(source);
       this.dialog.update(source);
-      this.patternTree.render([], "");
     } else {
       const items = run.source === "" ? [] : explainPattern(core, run.flavor, run.source, run.flags);
       this.patternTree.render(items, run.source);
