@@ -3,6 +3,9 @@ import { defineConfig } from "@playwright/test";
 import { testToken } from "./tests/e2e/token";
 
 const port = Number(process.env.QUILVEX_TEST_PORT ?? 7791);
+// Another quilvex-serve or page folder (a side-by-side build) when set.
+const serve = process.env.QUILVEX_SERVE_BIN ?? "build/bin/quilvex-serve";
+const pageDir = process.env.QUILVEX_PAGE_DIR ? ` --page ${process.env.QUILVEX_PAGE_DIR}` : "";
 
 export default defineConfig({
   testDir: "tests/e2e",
@@ -29,7 +32,7 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: `env QUILVEX_SERVE_TOKEN=${testToken} XDG_DATA_HOME=build/test-data build/bin/quilvex-serve --port ${port}`,
+    command: `env QUILVEX_SERVE_TOKEN=${testToken} XDG_DATA_HOME=build/test-data ${serve} --port ${port}${pageDir}`,
     url: `http://127.0.0.1:${port}/`,
     reuseExistingServer: false,
     stdout: "ignore",

@@ -6,7 +6,9 @@ import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 
 const root = join(dirname(fileURLToPath(import.meta.url)), "..");
-const out = join(root, "build", "page");
+// QUILVEX_PAGE_OUT builds a second copy elsewhere, so two people can test
+// page changes side by side without overwriting each other's page.
+const out = process.env.QUILVEX_PAGE_OUT ? join(root, process.env.QUILVEX_PAGE_OUT) : join(root, "build", "page");
 mkdirSync(join(out, "assets"), { recursive: true });
 
 await build({
@@ -47,18 +49,20 @@ copyFileSync(join(root, "build", "wasm", "core.wasm"), join(out, "assets", "core
 // The javascript flavor for the command line: the same run code, bundled for
 // node, with the core beside it, in the engines folder quilvex-worker finds.
 const nodeEngine = join(root, "build", "share", "quilvex", "engines", "javascript");
-mkdirSync(nodeEngine, { recursive: true });
-await build({
-  entryPoints: [join(root, "ui", "run", "javascript-node.ts")],
-  outfile: join(nodeEngine, "quilvex-javascript.mjs"),
-  bundle: true,
-  format: "esm",
-  platform: "node",
-  target: "node18",
-  minify: true,
-  logLevel: "warning",
-});
-copyFileSync(join(root, "build", "wasm", "core.wasm"), join(nodeEngine, "core.wasm"));
+if (!process.env.QUILVEX_PAGE_OUT) {
+  mkdirSync(nodeEngine, { recursive: true });
+  await build({
+    entryPoints: [join(root, "ui", "run", "javascript-node.ts")],
+    outfile: join(nodeEngine, "quilvex-javascript.mjs"),
+    bundle: true,
+    format: "esm",
+    platform: "node",
+    target: "node18",
+    minify: true,
+    logLevel: "warning",
+  });
+  copyFileSync(join(root, "build", "wasm", "core.wasm"), join(nodeEngine, "core.wasm"));
+}
 copyFileSync(join(root, "assets", "icons", "quilvex-128.png"), join(out, "assets", "quilvex-128.png"));
 
 // The window serves the page from a compressed store inside the program: list
