@@ -9,6 +9,7 @@
 #include "analysis/lint/lint_api.h"
 #include "analysis/railroad/railroad_api.h"
 #include "analysis/replacement/read_replacement.h"
+#include "analysis/request_arguments.h"
 #include "analysis/tree/parse_pattern.h"
 #include "analysis/tree/tree_json.h"
 #include "base/json.h"
@@ -28,26 +29,9 @@ using json::Value;
 
 Value Text(std::string_view utf8) { return Value(Utf8ToUtf16(utf8)); }
 
-// The argument `name` of a request to `fn` as a string, or an error saying it
-// is missing.
-Result<std::u16string_view> StringArgument(const Value& request, std::string_view fn,
-                                           std::u16string_view name) {
-  const Value* value = request.Find(name);
-  if (value == nullptr || !value->is_string()) {
-    return Error{"The core function “" + std::string(fn) + "” needs “" + Utf16ToUtf8(name) +
-                 "” as a string."};
-  }
-  return std::u16string_view(value->as_string());
-}
-
-Result<catalogue::Flavor> FlavorArgument(const Value& request, std::string_view fn) {
-  Result<std::u16string_view> id = StringArgument(request, fn, u"flavor");
-  if (!id.ok()) return id.error();
-  const std::string utf8 = Utf16ToUtf8(id.value());
-  std::optional<catalogue::Flavor> flavor = catalogue::FlavorFromId(utf8);
-  if (!flavor) return Error{"“" + utf8 + "” is not a flavor id."};
-  return *flavor;
-}
+using request::FlagsArgument;
+using request::FlavorArgument;
+using request::StringArgument;
 
 Value FlavorJson(const catalogue::FlavorInfo& info) {
   using namespace catalogue;
@@ -155,16 +139,6 @@ Result<Value> WebEngineNameFn(const Value& request) {
   if (!agent.ok()) return agent.error();
   std::optional<std::string_view> name = catalogue::WebEngineName(Utf16ToUtf8(agent.value()));
   return name ? Text(*name) : Value();
-}
-
-// The flags of a parse request: optional, a string of flag letters.
-Result<std::u16string_view> FlagsArgument(const Value& request, std::string_view fn) {
-  const Value* flags = request.Find(u"flags");
-  if (flags == nullptr || flags->is_null()) return std::u16string_view();
-  if (!flags->is_string()) {
-    return Error{"The core function “" + std::string(fn) + "” needs “flags” as a string."};
-  }
-  return std::u16string_view(flags->as_string());
 }
 
 Result<Value> ParsePatternFn(const Value& request) {

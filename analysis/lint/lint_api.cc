@@ -9,6 +9,7 @@
 #include "analysis/lint/colour.h"
 #include "analysis/lint/diagnose.h"
 #include "analysis/lint/positions.h"
+#include "analysis/request_arguments.h"
 #include "analysis/tree/parse_pattern.h"
 #include "base/utf16.h"
 #include "engines/catalogue/catalogue.h"
@@ -21,32 +22,10 @@ using json::Array;
 using json::Object;
 using json::Value;
 
-Error Needs(std::string_view fn, std::string_view what) {
-  return Error{"The core function “" + std::string(fn) + "” needs " + std::string(what) + "."};
-}
-
-Result<std::u16string_view> StringArgument(const Value& request, std::string_view fn, std::u16string_view name) {
-  const Value* value = request.Find(name);
-  if (value == nullptr || !value->is_string()) return Needs(fn, "“" + Utf16ToUtf8(name) + "” as a string");
-  return std::u16string_view(value->as_string());
-}
-
-// The flag letters: optional, a string.
-Result<std::u16string_view> FlagsArgument(const Value& request, std::string_view fn) {
-  const Value* flags = request.Find(u"flags");
-  if (flags == nullptr || flags->is_null()) return std::u16string_view();
-  if (!flags->is_string()) return Needs(fn, "“flags” as a string");
-  return std::u16string_view(flags->as_string());
-}
-
-Result<Flavor> FlavorArgument(const Value& request, std::string_view fn) {
-  Result<std::u16string_view> id = StringArgument(request, fn, u"flavor");
-  if (!id.ok()) return id.error();
-  const std::string utf8 = Utf16ToUtf8(id.value());
-  std::optional<Flavor> flavor = catalogue::FlavorFromId(utf8);
-  if (!flavor) return Error{"“" + utf8 + "” is not a flavor id."};
-  return *flavor;
-}
+using request::FlagsArgument;
+using request::FlavorArgument;
+using request::Needs;
+using request::StringArgument;
 
 // A position in the pattern: a non-negative integer; past the end counts as
 // the end.
