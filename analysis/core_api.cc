@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/convert/witness_probes.h"
 #include "analysis/explain/commented_pattern.h"
 #include "analysis/explain/explain_json.h"
 #include "analysis/explain/explain_pattern.h"
@@ -305,6 +306,7 @@ constexpr Function kFunctions[] = {
     {"takesQuantifierAt", lint::TakesQuantifierAtFn},
     {"isSingleAtom", lint::IsSingleAtomFn},
     {"railroadDiagram", railroad::RailroadDiagramFn},
+    {"witnessProbes", convert::WitnessProbesFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

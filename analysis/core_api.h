@@ -46,6 +46,9 @@
 //       `charWidth` a character (absent: 7.2), boxes and frames titled with
 //       the explanation's labels unless `titles` is false; an empty pattern
 //       gives "" of size 0 (analysis/railroad/railroad_api.h)
+//   witnessProbes {flavor, pattern, flags?, text?} → {"probes": [string, …]}:
+//       texts on which two flavors may disagree about the pattern, for the
+//       convert bar's example (analysis/convert/witness_probes.h)
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_
