@@ -24,6 +24,8 @@ await build({
   sourcemap: "linked",
   legalComments: "linked",
   logLevel: "warning",
+  // The web page share links made in the desktop app point to; empty means the local page.
+  define: { QUILVEX_SHARE_BASE: JSON.stringify(process.env.QUILVEX_SHARE_BASE ?? "") },
 });
 
 copyFileSync(join(root, "assets", "index.html"), join(out, "index.html"));

@@ -29,6 +29,7 @@ import { PomskyCompiler } from "../run/pomsky";
 import type { Timers } from "../run/timers";
 import type { BackendFactory, WorkerClient, WorkerClientEvents } from "../run/worker-client";
 import { showToast } from "../shell/toast";
+import { Sharing } from "../share";
 import { installTooltips } from "../shell/tooltip";
 import { runGraceClock } from "./grace";
 
@@ -52,6 +53,8 @@ export interface App {
   commands: Commands;
   /** The pattern history: `record()` is what a recording apply calls first. */
   history: PatternHistory;
+  /** The share dialog and the links in the page's address. */
+  sharing: Sharing;
   destroy(): void;
 }
 
@@ -191,6 +194,20 @@ export function createApp(deps: AppDeps): App {
     installTooltips(document),
   ];
   saver = saveWorkspaceOnChange(store, deps.storage, deps.timers, effectiveFlags);
+  const sharing = new Sharing({
+    store,
+    catalogue,
+    commands,
+    webEngine: deps.webEngine,
+    inDesktop: deps.inApp,
+    window,
+    overlays: element(root, "overlays"),
+  });
+  const shareButton = element(root, "share-button");
+  const openShare = () => sharing.openDialog();
+  shareButton.addEventListener("click", openShare);
+  stops.push(() => shareButton.removeEventListener("click", openShare));
+  void sharing.openFromAddress();
   mainRun.schedule();
   void commands.project.checkAtStart(stored.text !== undefined);
 
@@ -200,8 +217,10 @@ export function createApp(deps: AppDeps): App {
     editors,
     commands,
     history: patternHistory,
+    sharing,
     destroy() {
       saver?.destroy();
+      sharing.destroy();
       stops.forEach((stop) => stop());
       mainRun?.destroy();
       testRuns.destroy();

@@ -11,7 +11,7 @@ describe("the menu bar as the page builds it", () => {
       list.flatMap((item) =>
         item.type === "item" ? [[item.id, item.enabled] as [string, boolean]] : item.type === "submenu" ? items(item.items) : [],
       );
-    const states = Object.fromEntries(menuBar(menuActions(keys, commands)).flatMap((menu) => items(menu.items)));
+    const states = Object.fromEntries(menuBar(menuActions(keys, commands, () => {})).flatMap((menu) => items(menu.items)));
     expect(states).toEqual({
       new: true,
       "open-project": true,
@@ -20,7 +20,7 @@ describe("the menu bar as the page builds it", () => {
       "open-folder": false, // searching a folder isn't built yet
       "save-project": true,
       "save-project-as": true,
-      share: false, // share links aren't built yet
+      share: true,
       quit: true,
       settings: true,
       "next-match": true,

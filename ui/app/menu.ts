@@ -27,7 +27,11 @@ export function keyActions(commands: Commands, extra: Partial<KeyActions> = {}):
  * The menu bar's actions by item id: an item is enabled exactly when the
  * feature behind it exists (its action is here).
  */
-export function menuActions(keys: KeyActions, commands: Pick<Commands, "clearRecent">): MenuActions {
+export function menuActions(
+  keys: KeyActions,
+  commands: Pick<Commands, "clearRecent">,
+  share: () => void,
+): MenuActions {
   return {
     ...windowActions(),
     new: keys.startOver,
@@ -41,6 +45,7 @@ export function menuActions(keys: KeyActions, commands: Pick<Commands, "clearRec
     "toggle-side": keys.toggleSide,
     settings: keys.settings,
     "clear-recent": () => commands.clearRecent(),
+    share,
   };
 }
 
@@ -54,7 +59,7 @@ export function bindCommands(app: App, inDesktop: boolean, extra: Partial<KeyAct
   const stopKeys = installKeymap(window, keys, () => app.store.state.textMode === "files");
   if (!inDesktop) return stopKeys;
 
-  const actions = menuActions(keys, app.commands);
+  const actions = menuActions(keys, app.commands, () => app.sharing.openDialog());
   const menu = installMenuBar(actions);
   const stopMenu = app.store.subscribe(
     (state) => state.recent,
