@@ -53,21 +53,17 @@ def dt_compile(source, flags):
 def expander(template):
     """match.expand(template), with the template read once per call of dt_find
     rather than once per match: Python 3.11's expand parses it every time,
-    which for a long template costs more than the search. The parse happens
-    at the first match, so that a template error comes only with a match, as
-    with expand itself."""
+    which for a long template costs more than the search. It is read before
+    the search, as re.sub does, so a bad group reference or escape is refused
+    even when nothing matches."""
     parse = getattr(re, "_compile_repl", None)
     fill = getattr(getattr(re, "_parser", None), "expand_template", None)
     if parse is None or fill is None:
+        # re.sub on the empty string reads the template the same way first.
+        compiled.sub(template, "", count=1)
         return lambda match: match.expand(template)
-    parsed = []
-
-    def expand(match):
-        if not parsed:
-            parsed.append(parse(template, compiled))
-        return fill(parsed[0], match)
-
-    return expand
+    parsed = parse(template, compiled)
+    return lambda match: fill(parsed, match)
 
 
 def dt_find(text, limit, template, budget):
@@ -82,7 +78,12 @@ def dt_find(text, limit, template, budget):
         matches = [found] if found is not None else []
     else:
         matches = compiled.finditer(text)
-    expand = expander(template) if template is not None else None
+    expand = None
+    if template is not None:
+        try:
+            expand = expander(template)
+        except (re.error, IndexError, ValueError) as error:
+            return str(error)
     length = len(text)
     count = 0
     for match in matches:
