@@ -126,7 +126,7 @@ sub read_template {
   while (pos($t) < length $t) {
     my $start = pos($t);
     if ($t =~ /\G\\([1-9])(?![0-9])/gc) { $flush->(); push @tokens, [group => $1] }
-    elsif ($t =~ /\G\\([ulULQFE])/gc) { $flush->(); push @tokens, [case => $1] }
+    elsif ($t =~ /\G\\([ulULQFE])/gc) { $flush->(); push @tokens, [case => $1, pos($t)] }
     elsif ($t =~ /\G\\([tnrfea])/gc) { $literal .= $simple_escape{$1} }
     elsif ($t =~ /\G\\x\{\s*([0-9A-Fa-f_]*)\s*\}/gc) { $literal .= chr(hex($1 eq '' ? '0' : $1)) }
     elsif ($t =~ /\G\\x([0-9A-Fa-f]{0,2})/gc) { $literal .= chr(hex($1 eq '' ? '0' : $1)) }
@@ -163,12 +163,45 @@ sub read_template {
     elsif ($t =~ /\G(.)/gcs) { $literal .= $1 }
   }
   $flush->();
+  # Perl's lexer swaps the letters of "\L\u" and "\U\l" in its buffer as it
+  # reads along, left to right.
+  for my $i (0 .. $#tokens - 1) {
+    my ($this, $next) = @tokens[$i, $i + 1];
+    next unless $this->[0] eq 'case' && $next->[0] eq 'case';
+    my $pair = $this->[1] . $next->[1];
+    @tokens[$i, $i + 1] = ($next, $this) if $pair eq 'Lu' || $pair eq 'Ul';
+  }
+  check_case_calls(\@tokens, $t);
   return \@tokens;
 }
 
-my %case_op = (
-  U => sub { uc $_[0] }, L => sub { lc $_[0] }, F => sub { CORE::fc($_[0]) }, Q => sub { quotemeta $_[0] },
-);
+# Perl's lexer turns each case letter into a call of a function on what
+# follows it. A \U, \L or \F that closes a letter with nothing after it yet
+# leaves an empty call there, which Perl refuses as a syntax error (quoting
+# the template up to that letter).
+sub check_case_calls {
+  my ($tokens, $t) = @_;
+  my @open;    # per open letter: [letter, how many items it holds]
+  for (my $i = 0; $i < @$tokens; ++$i) {
+    my $token = $tokens->[$i];
+    if ($token->[0] ne 'case') { ++$open[-1][1] if @open; next }
+    my $c = $token->[1];
+    my $next = $tokens->[$i + 1];
+    if ($c ne 'E' && $next && $next->[0] eq 'case' && $next->[1] eq 'E') { ++$i; next }
+    if ($c eq 'E') {
+      while (@open) { last if (pop @open)->[0] =~ /[QFLU]/ }
+      next;
+    }
+    if ($c =~ /[LUF]/) {
+      while (grep { $_->[0] =~ /[LUF]/ } @open) {
+        my $closed = pop @open;
+        die 'syntax error near "' . substr($t, 0, $token->[2]) . "\"\n" if $closed->[1] == 0;
+      }
+    }
+    ++$open[-1][1] if @open;
+    push @open, [$c, 0];
+  }
+}
 
 # The text between two byte offsets of the UTF-8 text, as characters.
 sub piece {
@@ -194,45 +227,53 @@ sub token_value {
   return piece($offsets->[1], length $text_bytes);    # post
 }
 
-# One match's expansion, with Perl's case rules: \U, \L and \F don't nest
-# (a new one ends the open one), \Q nests, \E ends the innermost, and a \u or
-# \l applies to the first character of what follows, after the \L or \U
-# around it (so "\u\L$1" and "\L\u$1" both capitalise a lower-cased group).
+# One match's expansion, with the case rules of Perl's lexer (toke.c): each
+# of \u \l \U \L \F \Q opens a frame whose text, once closed, goes through
+# ucfirst, lcfirst, uc, lc, fc or quotemeta, so a \u before an empty group
+# capitalises what follows it (read_template has already swapped "\L\u"
+# into "\u\L", as the lexer does). A letter directly before \E does
+# nothing, nor does that \E. A new \U, \L or \F first closes the frames
+# down to below the last \U, \L or \F. \E closes the
+# \u and \l frames on top and then one more; an \E with nothing open does
+# nothing. The end of the template closes everything.
 # A template without case changes is only its values, one after the other.
+my %case_op = (
+  u => sub { ucfirst $_[0] }, l => sub { lcfirst $_[0] },
+  U => sub { uc $_[0] }, L => sub { lc $_[0] }, F => sub { CORE::fc($_[0]) }, Q => sub { quotemeta $_[0] },
+);
+
 sub expand {
   my ($tokens, $offsets, $has_case) = @_;
   return join '', map { token_value($_, $offsets) } @$tokens unless $has_case;
-  # Each frame: its op and its pieces, [text, the \u or \l that marks its start].
-  my @frames = (['', []]);
-  my $pending = '';
-  my $pop = sub {
+  my @frames = (['', '']);    # [op, text so far]
+  my $close = sub {
     my $frame = pop @frames;
-    my $op = $case_op{$frame->[0]};
-    push @{ $frames[-1][1] }, map { [$op->($_->[0]), $_->[1]] } @{ $frame->[1] };
+    $frames[-1][1] .= $case_op{ $frame->[0] }->($frame->[1]);
+    return $frame->[0];
   };
-  for my $token (@$tokens) {
+  for (my $i = 0; $i < @$tokens; ++$i) {
+    my $token = $tokens->[$i];
     if ($token->[0] ne 'case') {
-      push @{ $frames[-1][1] }, [token_value($token, $offsets), $pending];
-      $pending = '';
+      $frames[-1][1] .= token_value($token, $offsets);
       next;
     }
     my $c = $token->[1];
-    if ($c eq 'u' || $c eq 'l') { $pending = $c }
-    elsif ($c eq 'E') { $pop->() if @frames > 1 }
-    else {
-      $pop->() if $c ne 'Q' && @frames > 1 && $frames[-1][0] ne 'Q';
-      push @frames, [$c, []];
+    my $next = $tokens->[$i + 1];
+    if ($c ne 'E' && $next && $next->[0] eq 'case' && $next->[1] eq 'E') {
+      ++$i;    # a letter right before \E is dropped with it
+      next;
     }
+    if ($c eq 'E') {
+      while (@frames > 1) { last if $close->() =~ /[QFLU]/ }
+      next;
+    }
+    if ($c =~ /[LUF]/) {
+      $close->() while @frames > 1 && grep { $_->[0] =~ /[LUF]/ } @frames[1 .. $#frames];
+    }
+    push @frames, [$c, ''];
   }
-  $pop->() while @frames > 1;
-  my $out = '';
-  for my $piece (@{ $frames[0][1] }) {
-    my ($s, $mark) = @$piece;
-    $s = ucfirst $s if $mark eq 'u';
-    $s = lcfirst $s if $mark eq 'l';
-    $out .= $s;
-  }
-  return $out;
+  $close->() while @frames > 1;
+  return $frames[0][1];
 }
 
 sub find {
