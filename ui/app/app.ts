@@ -3,6 +3,7 @@
 // starts, `destroy` ends.
 import { PatternAnalysis } from "../analysis/pattern";
 import { Catalogue } from "../catalogue";
+import { ConvertBarController } from "../commands/convert";
 import { Commands } from "../commands/commands";
 import { EngineCheck, PatternHistory, webCompiles } from "../commands/history";
 import type { Core } from "../core/core";
@@ -147,7 +148,22 @@ export function createApp(deps: AppDeps): App {
     },
   );
   let saver: Saver | null = null;
-  const commands = new Commands({ store, catalogue, editors, webEngine: deps.webEngine, storeNow: () => saver?.flush() });
+  const convertBar = new ConvertBarController({
+    store,
+    core: deps.core,
+    catalogue,
+    editors,
+    makeClient: deps.makeClient,
+    timers: deps.timers,
+  });
+  const commands = new Commands({
+    store,
+    catalogue,
+    editors,
+    webEngine: deps.webEngine,
+    storeNow: () => saver?.flush(),
+    convert: convertBar,
+  });
   commands.recordHistory = () => void patternHistory.record();
   let mainRun: MainRun | null = null;
   const pomsky = new PomskyCompiler(deps.pomskyBackend, () => {
@@ -224,6 +240,7 @@ export function createApp(deps: AppDeps): App {
       stops.forEach((stop) => stop());
       mainRun?.destroy();
       testRuns.destroy();
+      convertBar.destroy();
       pomsky.terminate();
       commands.destroy();
       editors.destroy();

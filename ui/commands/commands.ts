@@ -14,6 +14,7 @@ import type { Store } from "../model/store";
 import { invoke } from "../shell/bridge";
 import { showToast, type ToastHandle } from "../shell/toast";
 import { applyWorkspace, type ApplyOptions } from "./apply";
+import type { ConvertBarController } from "./convert";
 import { ProjectCommands } from "./project";
 import { readFileBytes, readTextFile, textFromBytes } from "./read-file";
 
@@ -24,6 +25,8 @@ export interface CommandDeps {
   webEngine: string | null;
   /** Writes the workspace to storage now. */
   storeNow(): void;
+  /** The convert bar's work, when the page has one. */
+  convert?: ConvertBarController;
 }
 
 /** What New took away, for its one-step undo. */
@@ -72,6 +75,10 @@ export class Commands {
     this.startOverToast?.dismiss();
   }
 
+  get convert(): ConvertBarController | undefined {
+    return this.deps.convert;
+  }
+
   private get state(): SessionState {
     return this.deps.store.state;
   }
@@ -87,6 +94,7 @@ export class Commands {
   /** Chooses a flavor, as the engine and dialect menus do, and goes back to the pattern. */
   chooseFlavor(flavor: FlavorId): void {
     this.dispatch({ type: "flavorChosen", flavor });
+    this.convert?.afterFlavorSwitch();
     this.deps.editors.pattern.focus();
   }
 

@@ -8,6 +8,7 @@ import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
 import type { RecentEntry } from "./recent";
 import type { Settings, Theme } from "./settings";
+import type { ConvertBar, ConvertCheck, ConvertExample } from "./state";
 import type { Baseline, EditorField, MatchView, OpenedFile, Project, SideTab, TestDetailRun } from "./state";
 import type { ExplainAs, PomskyAnswer } from "./state";
 
@@ -69,5 +70,11 @@ export type Action =
   | { type: "matchChosen"; index: number; wrapped: boolean }
   /** The test strings as the Tests tab edited them. */
   | { type: "testsChanged"; tests: Tests }
+  | { type: "convertBarShown"; bar: ConvertBar }
+  | { type: "convertBarHidden" }
+  | { type: "convertExampleFound"; seq: number; example: ConvertExample }
+  | { type: "convertChecked"; seq: number; check: ConvertCheck }
+  /** A conversion applied: its flags (and escapes) become the workspace's; the pattern is now written in the current flavor. */
+  | { type: "conversionApplied"; flags: string; replacementEscapes?: boolean }
   /** A should-match string's detail run, made after the answer `for`. */
   | { type: "testDetailRan"; for: RunSuccess; index: number; run: TestDetailRun };

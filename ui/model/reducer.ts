@@ -62,7 +62,10 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         const byUser = action.origin === "typed" || action.origin === "user";
         if (byUser) next.canUndoNew = false;
         if (action.field === "pattern") {
-          if (byUser) next.patternFlavor = state.flavor;
+          if (byUser) {
+            next.patternFlavor = state.flavor;
+            next.convertBar = null;
+          }
           // Typing or deleting ends stepping through the history.
           if (action.origin === "typed") next.historyCursor = null;
           if (action.origin === "typed") next.grace = { on: true, seq: state.grace.seq + 1 };
@@ -80,7 +83,12 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
       case "graceEnded":
         return action.seq === state.grace.seq ? endGrace(state) : state;
       case "flavorChosen":
-        return { ...state, patternFlavor: adoptedPatternFlavor(env, state, action.flavor), flavor: action.flavor };
+        return {
+          ...state,
+          patternFlavor: adoptedPatternFlavor(env, state, action.flavor),
+          flavor: action.flavor,
+          convertBar: null,
+        };
       case "flagToggled":
         return { ...state, selected: toggleFlag(state, action.letter) };
       case "replaceModeSet":
@@ -95,6 +103,7 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
           patternFlavor: w.flavor,
           selected: selectedLetters(w.flags),
           replace: w.replace,
+          convertBar: null,
         };
         if (w.replacementEscapes !== undefined) next.replacementEscapes = w.replacementEscapes;
         if (w.hadText) next.file = null;
@@ -181,6 +190,21 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
       }
       case "testsChanged":
         return { ...state, tests: action.tests };
+      case "convertBarShown":
+        return { ...state, convertBar: action.bar };
+      case "convertBarHidden":
+        return state.convertBar ? { ...state, convertBar: null } : state;
+      case "convertExampleFound":
+        if (state.convertBar?.seq !== action.seq) return state;
+        return { ...state, convertBar: { ...state.convertBar, example: action.example } };
+      case "convertChecked":
+        if (state.convertBar?.seq !== action.seq) return state;
+        return { ...state, convertBar: { ...state.convertBar, check: action.check } };
+      case "conversionApplied": {
+        const next: SessionState = { ...state, selected: selectedLetters(action.flags), patternFlavor: state.flavor };
+        if (action.replacementEscapes !== undefined) next.replacementEscapes = action.replacementEscapes;
+        return next;
+      }
       case "testDetailRan": {
         const { shown } = state.run;
         if (shown.kind !== "answer" || shown.result !== action.for) return state;

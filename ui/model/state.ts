@@ -5,6 +5,7 @@
 import { Text } from "@codemirror/state";
 import type { FlavorId } from "../catalogue";
 import type { MatchSpan, RunSuccess } from "../run/protocol";
+import type { Conversion, ConversionNote } from "../analysis/convert";
 import type { PatternMark } from "../analysis/lint";
 import type { PipelineStep, Tests } from "./documents";
 import type { HistoryEntry } from "./history";
@@ -89,6 +90,49 @@ export interface TestRuns {
   runs: readonly (TestDetailRun | undefined)[];
 }
 
+/** A conversion the convert bar shows: from the flavor the pattern is written in to the current one. */
+export interface ShownConversion {
+  from: FlavorId;
+  to: FlavorId;
+  /** The run flavors the two patterns run in (a Pomsky flavor's target). */
+  fromRun: FlavorId;
+  toRun: FlavorId;
+  /** The pattern, flags and replacement converted (for a Pomsky source, its compiled regex). */
+  source: { pattern: string; flags: string; replacement?: string };
+  result: Conversion;
+  /** Replace mode was on: the replacement was converted too. */
+  withReplacement: boolean;
+}
+
+/** The example on which the two flavors part ways, while and after it is looked for. */
+export type ConvertExample =
+  | { kind: "none" }
+  | { kind: "looking" }
+  | { kind: "found"; text: string; here: string | null; there: string | null; added: boolean }
+  | { kind: "notFound" };
+
+/** Running both patterns on the test text and test strings. */
+export type ConvertCheck =
+  | { kind: "none" }
+  | { kind: "checking" }
+  | { kind: "same" }
+  | { kind: "differs"; message: string }
+  | { kind: "unavailable"; message: string };
+
+/** What the convert bar shows; null while it is hidden. */
+export interface ConvertBar {
+  /** Each bar shown gets a new number, so a late check or example for an older one is dropped. */
+  seq: number;
+  title: string;
+  /** The conversion shown, and applied by "Convert" when `offer` is set; null for a notice. */
+  conversion: ShownConversion | null;
+  /** "Convert" is offered: the conversion changed something and isn't applied yet. */
+  offer: boolean;
+  notes: readonly ConversionNote[];
+  example: ConvertExample;
+  check: ConvertCheck;
+}
+
 export interface SessionState {
   flavor: FlavorId;
   /** The flavor the pattern was written for. */
@@ -139,6 +183,7 @@ export interface SessionState {
    * text changes or another run is shown; `wrapped` when the step started over.
    */
   currentMatch: { index: number; wrapped: boolean } | null;
+  convertBar: ConvertBar | null;
 }
 
 export const EMPTY_TESTS: Tests = { match: [], noMatch: [] };
@@ -185,5 +230,6 @@ export function defaultState(flavor: FlavorId, docs: { pattern: string; replacem
     lastEditor: "pattern",
     canUndoNew: false,
     currentMatch: null,
+    convertBar: null,
   };
 }

@@ -1,5 +1,6 @@
 // Where each panel lives on the page. To add a panel, write its folder and
 // add one line here with the element it draws into.
+import { convertBarPanel } from "./convert-bar";
 import { errorLinePanel } from "./error-line";
 import { explainPanel } from "./explain";
 import { historyPanel } from "./history";
@@ -26,6 +27,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [toolbarPanel, "toolbar"],
   [patternFieldPanel, "pattern-field"],
   [errorLinePanel, "error-area"],
+  [convertBarPanel, "convert-bar"],
   [resultPanel, "result-pane"],
   [textLabelPanel, "text-head"],
   [textModePanel, "text-modes"],
