@@ -192,6 +192,58 @@ bool CanMatchEmptyAt(const PatternNode& node, int depth) {
 
 bool CanMatchEmpty(const PatternNode& node) { return CanMatchEmptyAt(node, 0); }
 
+bool BeginsWithWordChar(const PatternNode* node) {
+  for (int depth = 0; node != nullptr && depth < 8; ++depth) {
+    switch (node->type) {
+      case NodeType::kChar:
+      case NodeType::kLiteral: {
+        const char16_t c = node->text.empty() ? 0 : node->text[0];
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+               c == u'_';
+      }
+      case NodeType::kShorthand:
+        return node->text == u"w" || node->text == u"d";
+      case NodeType::kSequence:
+        node = node->children.empty() ? nullptr : &node->children.front();
+        break;
+      case NodeType::kGroup:
+      case NodeType::kQuantified:
+        if (node->type == NodeType::kQuantified && node->min == 0) return false;
+        node = node->children.empty() ? nullptr : &node->children.front();
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
+bool EndsWithWordChar(const PatternNode* node) {
+  for (int depth = 0; node != nullptr && depth < 8; ++depth) {
+    switch (node->type) {
+      case NodeType::kChar:
+      case NodeType::kLiteral: {
+        const char16_t c = node->text.empty() ? 0 : node->text.back();
+        return (c >= u'0' && c <= u'9') || (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z') ||
+               c == u'_';
+      }
+      case NodeType::kShorthand:
+        return node->text == u"w" || node->text == u"d";
+      case NodeType::kSequence:
+        node = node->children.empty() ? nullptr : &node->children.back();
+        break;
+      case NodeType::kGroup:
+      case NodeType::kQuantified:
+        if (node->type == NodeType::kQuantified && node->min == 0) return false;
+        node = node->children.empty() ? nullptr : &node->children.front();
+        break;
+      default:
+        return false;
+    }
+  }
+  return false;
+}
+
 std::optional<std::u16string> FirstErrorMessage(const PatternNode& root) {
   std::optional<std::u16string> message;
   Walk(root, [&](const PatternNode& node) {

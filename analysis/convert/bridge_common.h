@@ -101,6 +101,12 @@ void Walk(const tree::PatternNode& root,
 // a backreference is taken to be able to).
 [[nodiscard]] bool CanMatchEmpty(const tree::PatternNode& node);
 
+// Whether what `node` matches surely begins (ends) with a word character
+// ([0-9A-Za-z_]): a character, \w or \d, or a sequence, group or repeat
+// (at least once) of such. False for nullptr.
+[[nodiscard]] bool BeginsWithWordChar(const tree::PatternNode* node);
+[[nodiscard]] bool EndsWithWordChar(const tree::PatternNode* node);
+
 // The message of the first error node in walk order, if any.
 [[nodiscard]] std::optional<std::u16string> FirstErrorMessage(const tree::PatternNode& root);
 

@@ -1,5 +1,7 @@
 #include "analysis/convert/bridge_registry.h"
 
+#include "analysis/convert/bridge_lua.h"
+#include "analysis/convert/bridge_vbscript.h"
 #include "analysis/convert/bridge_vim.h"
 
 namespace qx::convert::bridge {
@@ -18,15 +20,63 @@ WrittenReplacement VimReplacement(const std::vector<TemplatePiece>& pieces, bool
   return {WriteVimReplacement(pieces, notes), std::nullopt};
 }
 
-constexpr BridgeOps kVim{Flavor::kPcre2, VimToHub,       VimFromHub, AddVimChecks,
+void VimChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view other,
+               bool, Notes& notes) {
+  AddVimChecks(pattern, flags, other, notes);
+}
+
+constexpr BridgeOps kVim{Flavor::kPcre2, VimToHub,       VimFromHub, VimChecks,
                          VimReplacement, /*relabel_translation_notes=*/false,
                          /*relabel_core_notes_from=*/true};
+
+Translation LuaToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslateLuaToJavascript(pattern, flags);
+}
+Translation LuaFromHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslateJavascriptToLua(pattern, flags);
+}
+WrittenReplacement LuaReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+  return {WriteLuaReplacement(pieces, notes), std::nullopt};
+}
+
+void LuaChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view other,
+               bool, Notes& notes) {
+  AddLuaChecks(pattern, flags, other, notes);
+}
+
+constexpr BridgeOps kLua{Flavor::kJavascript, LuaToHub,       LuaFromHub, LuaChecks,
+                         LuaReplacement, /*relabel_translation_notes=*/false,
+                         /*relabel_core_notes_from=*/false};
+
+Translation VbscriptToHub(std::u16string_view pattern, std::string_view flags,
+                          std::u16string_view) {
+  return TranslateVbscriptToJavascript(pattern, flags);
+}
+Translation VbscriptFromHub(std::u16string_view pattern, std::string_view flags,
+                            std::u16string_view) {
+  return TranslateJavascriptToVbscript(pattern, flags);
+}
+void VbscriptChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view,
+                    bool from_x, Notes& notes) {
+  AddVbscriptChecks(pattern, flags, from_x, notes);
+}
+WrittenReplacement VbscriptReplacement(const std::vector<TemplatePiece>& pieces, bool escapes,
+                                       Notes& notes) {
+  return {WriteVbscriptReplacement(pieces, escapes, notes), escapes};
+}
+
+constexpr BridgeOps kVbscript{Flavor::kJavascript, VbscriptToHub, VbscriptFromHub,
+                              VbscriptChecks,      VbscriptReplacement,
+                              /*relabel_translation_notes=*/false,
+                              /*relabel_core_notes_from=*/false};
 
 }  // namespace
 
 const BridgeOps* FindBridge(Flavor flavor) {
   switch (flavor) {
     case Flavor::kVim: return &kVim;
+    case Flavor::kLua: return &kLua;
+    case Flavor::kVbscript: return &kVbscript;
     default: return nullptr;
   }
 }

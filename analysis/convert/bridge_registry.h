@@ -29,8 +29,9 @@ struct BridgeOps {
   Translation (*from_hub)(std::u16string_view pattern, std::string_view flags,
                           std::u16string_view other);
   // Notes on the bridged flavor's engine, raised in both directions.
+  // `from_x`: the bridged flavor is the source.
   void (*checks)(std::u16string_view pattern, std::string_view flags, std::u16string_view other,
-                 Notes& notes);
+                 bool from_x, Notes& notes);
   WrittenReplacement (*write_replacement)(const std::vector<TemplatePiece>& pieces, bool escapes,
                                           Notes& notes);
   // In the notes of the translation to the hub, the hub's label becomes the

@@ -104,7 +104,7 @@ Conversion FromBridge(const BridgeOps& ops, const ConversionInput& input, Flavor
   Translation tr = ops.to_hub(input.pattern, input.flags, target_label);
   if (ops.relabel_translation_notes) RelabelAll(tr.notes, Label(hub), target_label);
   notes.Append(tr.notes);
-  ops.checks(input.pattern, input.flags, target_label, notes);
+  ops.checks(input.pattern, input.flags, target_label, /*from_x=*/true, notes);
 
   ConversionInput hub_input;
   hub_input.pattern = tr.pattern;
@@ -151,7 +151,7 @@ Conversion ToBridge(const BridgeOps& ops, const ConversionInput& input, Flavor f
 
   Translation tr = ops.from_hub(core.pattern, core.flags, source_label);
   notes.Append(tr.notes);
-  ops.checks(tr.pattern, tr.flags, source_label, notes);
+  ops.checks(tr.pattern, tr.flags, source_label, /*from_x=*/false, notes);
   const tree::ParsedPattern check = tree::ParsePattern(x, tr.pattern, U(tr.flags));
   if (std::optional<std::u16string> error = FirstErrorMessage(check.root)) {
     notes.Add(U("Not converted: ") + *error);
