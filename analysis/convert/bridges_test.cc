@@ -1,0 +1,123 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "analysis/convert/bridge_test_support.h"
+#include "analysis/convert/bridges.h"
+#include "base/utf16.h"
+
+namespace qx::convert {
+namespace {
+
+using bridge::testing::Messages;
+using bridge::testing::Utf8;
+using catalogue::Flavor;
+
+struct Row {
+  Flavor from;
+  Flavor to;
+  const char* pattern;
+  const char* flags;
+  const char* want;
+  const char* want_flags;
+  std::vector<std::string> notes;  // empty: not checked
+};
+
+const char kVimWord[] =
+    "Vim’s \\< and \\> count é and the other letters beyond ASCII as word characters "
+    "('iskeyword'); \\b only a–z, A–Z, 0–9 and _";
+
+TEST(ConvertThroughBridge, PatternsAndNotes) {
+  const Row rows[] = {
+      {Flavor::kVim, Flavor::kPcre2, R"(foo\zsbar)", "g", R"(foo\Kbar)", "gm", {}},
+      {Flavor::kVim, Flavor::kPcre2, R"(\<word\>)", "g", R"(\b(?=\w)word\b(?<=\w))", "gm",
+       {kVimWord}},
+      {Flavor::kVim, Flavor::kJavascript, R"(\<\d\+\>)", "g", R"(\b(?=\w)\d+\b(?<=\w))", "gm",
+       {kVimWord}},
+      {Flavor::kPcre2, Flavor::kVim, "^a$", "g", R"(\%^a\%$)", "g", {}},
+      {Flavor::kPcre2, Flavor::kVim, "^a$", "gm", "^a$", "g",
+       {"Vim reads the text as lines that each end in a line break: at the very end, where the "
+        "text ends with one or doesn’t, its $, \\n and \\_ match otherwise than the others"}},
+      {Flavor::kPcre2, Flavor::kVim, "a", "",  "a", "",
+       {"Without g Vim takes the first match in every line, PCRE2 the first in the text"}},
+      {Flavor::kJavascript, Flavor::kVim, "a+?(?:ab)*$", "g", R"(a\{-1,}\%(ab\)*\%$)", "g", {}},
+      // The core's notes name the hub; to Vim they name Vim.
+      {Flavor::kPython, Flavor::kVim, "(?P<n>a)", "g", R"(\(a\))", "g",
+       {"Vim has no named groups: this one is numbered"}},
+      {Flavor::kJavascript, Flavor::kVbscript, R"((?<y>\d+)\k<y>)", "g", R"((\d+)\1)", "g",
+       {"VBScript has no named groups, so they are numbered here"}},
+      {Flavor::kVbscript, Flavor::kPython, R"((\d+).\s)", "gi", R"(((?a:\d)+).\s)", "gi",
+       {"VBScript’s . (here) matches anything but \\n, a \\r (as in Windows’ line breaks) and "
+        "U+2028 and U+2029 too",
+        "VBScript’s \\s (here) is only the ASCII spaces [\\t\\n\\v\\f\\r ], not U+00A0, U+FEFF and "
+        "the other Unicode spaces",
+        "In JavaScript . also stops at \\r and the Unicode line separators; in Python only at \\n"}},
+      {Flavor::kJavascript, Flavor::kVbscript, "a.", "g", "a.", "g",
+       {"VBScript’s . matches anything but \\n, a \\r (as in Windows’ line breaks) and U+2028 and "
+        "U+2029 too"}},
+      {Flavor::kLua, Flavor::kJavascript, "%d+", "g", R"(\d+)", "g", {}},
+      {Flavor::kLua, Flavor::kPcre2, "%a+%s", "g", R"([A-Za-z]+[\t-\r ])", "g", {}},
+      {Flavor::kJavascript, Flavor::kLua, "a{2,4}", "", "aaa?a?", "", {}},
+      {Flavor::kJavascript, Flavor::kLua, "cat|dog", "", "cat", "",
+       {"Lua has no alternation (|): only the first alternative is kept"}},
+      {Flavor::kLua, Flavor::kVim, "%a+", "g", R"([A-Za-z]\+)", "g", {}},
+      {Flavor::kJavascript, Flavor::kCppGrep, "a|b", "", "a\nb", "", {}},
+      {Flavor::kJavascript, Flavor::kCppEcmascript, R"((?<y>a)\k<y>.)", "gs", R"((a)\1[\s\S])", "g",
+       {"std::regex has no named groups, so they are numbered here",
+        "std::regex has no s flag: . is written [\\s\\S] there",
+        "std::regex reads the text as bytes (UTF-8, as a std::string holds it): é is two, so ., "
+        "[^…] and the like can match half of one, and é itself or \\u00e9 may not match"}},
+      {Flavor::kPcre2, Flavor::kCppExtended, R"(\d+\s)", "m", "[[:digit:]]+[[:space:]]", "",
+       {"std::regex::extended has no multiline mode: ^ and $ are the text’s start and end there, "
+        "and . and [^…] match line breaks",
+        "std::regex’s classes know only ASCII (the C locale)"}},
+      {Flavor::kCppBasic, Flavor::kCppGrep, R"(a\+b)", "w", R"(a\{1,\}b)", "w", {}},
+      {Flavor::kPcre2, Flavor::kCppAwk, R"(a\tb)", "", R"(a\011b)", "", {}},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(std::string(catalogue::Info(r.from).id) + " to " + catalogue::Info(r.to).id +
+                 ": " + r.pattern);
+    ConversionInput input{Utf8ToUtf16(r.pattern), r.flags, std::nullopt, false};
+    Conversion c = ConvertThroughBridge(input, r.from, r.to);
+    EXPECT_EQ(Utf8(c.pattern), r.want);
+    EXPECT_EQ(c.flags, r.want_flags);
+    if (!r.notes.empty()) EXPECT_EQ(Messages(c.notes), r.notes);
+    EXPECT_TRUE(c.changed || (c.pattern == input.pattern && c.flags == input.flags));
+  }
+}
+
+TEST(ConvertThroughBridge, PicksTheBridge) {
+  EXPECT_EQ(BridgedFlavor(Flavor::kLua, Flavor::kVim), Flavor::kVim);
+  EXPECT_EQ(BridgedFlavor(Flavor::kCppAwk, Flavor::kEmacs), Flavor::kEmacs);
+  EXPECT_EQ(BridgedFlavor(Flavor::kPcre2, Flavor::kCppAwk), Flavor::kCppAwk);
+  EXPECT_EQ(BridgedFlavor(Flavor::kCppBasic, Flavor::kCppAwk), Flavor::kCppBasic);
+  EXPECT_EQ(BridgedFlavor(Flavor::kPcre2, Flavor::kJavascript), std::nullopt);
+}
+
+TEST(ConvertThroughBridge, Replacements) {
+  struct Rep {
+    Flavor from;
+    Flavor to;
+    const char* pattern;
+    const char* replacement;
+    const char* want;
+  };
+  const Rep reps[] = {
+      {Flavor::kVim, Flavor::kPcre2, R"(\(a\)b)", R"(\1-&)", "$1-$0"},
+      {Flavor::kPcre2, Flavor::kVim, "(a)b", "$1&$0", R"(\1\&&)"},
+      {Flavor::kJavascript, Flavor::kLua, "(a)b", "$1%$&", "%1%%%0"},
+      {Flavor::kLua, Flavor::kJavascript, "(a)b", "%1%%", "$1%"},
+      {Flavor::kJavascript, Flavor::kVbscript, "(?<n>a)", "$<n>", "$1"},
+  };
+  for (const Rep& r : reps) {
+    SCOPED_TRACE(r.replacement);
+    ConversionInput input{Utf8ToUtf16(r.pattern), "g", Utf8ToUtf16(r.replacement), false};
+    Conversion c = ConvertThroughBridge(input, r.from, r.to);
+    ASSERT_TRUE(c.replacement.has_value());
+    EXPECT_EQ(Utf8(*c.replacement), r.want);
+  }
+}
+
+}  // namespace
+}  // namespace qx::convert
