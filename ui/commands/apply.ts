@@ -1,6 +1,7 @@
 // Loading a workspace into the live one: a stored, shared, project or library
 // workspace, or New's empty one. The documents go into their editors as the
 // program's changes; the rest is one action.
+import type { ConversionNote } from "../analysis/convert";
 import type { Editors } from "../editors/editors";
 import type { Action } from "../model/actions";
 import { EMPTY_TESTS, type SessionState } from "../model/state";
@@ -12,6 +13,8 @@ export interface ApplyOptions {
   record?: boolean;
   /** Keep the current tests and chain steps. */
   keepTests?: boolean;
+  /** A title and notes for the convert bar once the workspace is in. */
+  notes?: { title: string; notes: readonly ConversionNote[] };
 }
 
 export interface ApplyDeps {

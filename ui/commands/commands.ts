@@ -57,6 +57,7 @@ export class Commands {
       webEngine: deps.webEngine,
       storeNow: deps.storeNow,
       recordHistory: () => this.recordHistory(),
+      showNotice: (title, notes) => this.convert?.showNotice(title, notes),
     });
     // The offer to undo New ends as soon as the user types.
     this.stopWatching = deps.store.subscribe(
@@ -125,6 +126,7 @@ export class Commands {
 
   applyWorkspace(workspace: WorkspaceSnapshot, options: ApplyOptions = {}): void {
     applyWorkspace({ store: this.deps.store, editors: this.deps.editors, recordHistory: () => this.recordHistory() }, workspace, options);
+    if (options.notes) this.convert?.showNotice(options.notes.title, options.notes.notes);
   }
 
   // ---- New and its undo -------------------------------------------------------

@@ -3,7 +3,7 @@
 // `flavorSwitch` setting says, then proves it — both engines run on the test
 // text and test strings, and, when the core noted differences, on texts made
 // to tell the two flavors apart — in side runners of its own, off the main run.
-import { convertPattern, witnessProbes } from "../analysis/convert";
+import { type ConversionNote, convertPattern, witnessProbes } from "../analysis/convert";
 import type { Catalogue } from "../catalogue";
 import type { Core } from "../core/core";
 import type { Editors } from "../editors/editors";
@@ -86,6 +86,15 @@ export class ConvertBarController {
     } else {
       this.show(bar);
     }
+  }
+
+  /** A title and notes about the workspace just put in (a link or project from another engine, a converted preset). */
+  showNotice(title: string, notes: readonly ConversionNote[]): void {
+    this.abandon();
+    this.deps.store.dispatch({
+      type: "convertBarShown",
+      bar: { seq: ++this.seq, title, conversion: null, offer: false, notes, example: { kind: "none" }, check: { kind: "none" } },
+    });
   }
 
   /** "Convert": the converted pattern goes in as one undoable edit. */

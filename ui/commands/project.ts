@@ -1,5 +1,6 @@
 // Opening and saving projects, and the question before an edited one is left.
 // Files are read and written by the host: every write is its atomic write.
+import type { ConversionNote } from "../analysis/convert";
 import type { Catalogue } from "../catalogue";
 import type { Editors } from "../editors/editors";
 import type { Action } from "../model/actions";
@@ -32,6 +33,8 @@ export interface ProjectDeps extends ApplyDeps {
   storeNow(): void;
   /** Asks the user whether to save, discard or stay; the dialog by default. */
   ask?(name: string): Promise<"save" | "discard" | "cancel">;
+  /** Shows a title and notes in the convert bar. */
+  showNotice?(title: string, notes: readonly ConversionNote[]): void;
 }
 
 const message = (error: unknown) => (error instanceof Error ? error.message : String(error));
@@ -124,10 +127,9 @@ export class ProjectCommands {
     const { workspace, engine } = reading.project;
     applyWorkspace(this.deps, workspace);
     if (workspace.flavor === "javascript" && engine !== null && this.deps.webEngine !== null && engine !== this.deps.webEngine) {
-      // The convert bar isn't built yet; until it is, the note comes as a notice.
-      showToast(
-        `This project was saved with ${engine}; here JavaScript runs in ${this.deps.webEngine}. They agree almost always, but not on everything: see Help → The JavaScript engine.`,
-      );
+      this.deps.showNotice?.(`This project was saved with ${engine}; here JavaScript runs in ${this.deps.webEngine}.`, [
+        { message: "They agree almost always, but not on everything: see Help → The JavaScript engine.", severity: "differs" },
+      ]);
     }
     const savedHash = await sha256Hex(this.currentText());
     store.dispatch({
