@@ -17,14 +17,14 @@ export async function fill(page: Page, editor: EditorName, value: string): Promi
   if (value === "") await page.keyboard.press("Delete");
   else await page.keyboard.insertText(value);
   if (value.length > checkedLength) return;
-  await expect
-    .poll(() =>
-      content.evaluate((element) =>
-        // An empty editor's one line shows only the placeholder.
-        Array.from(element.querySelectorAll(".cm-line"), (line) =>
-          line.querySelector(".cm-placeholder") ? "" : (line.textContent ?? ""),
-        ).join("\n"),
-      ),
-    )
-    .toBe(value);
+  await expect.poll(() => editorText(page, editor)).toBe(value);
+}
+
+/** What an editor shows, line by line; an empty editor's one line shows only the placeholder (short texts: long ones may be rendered in part). */
+export function editorText(page: Page, editor: EditorName): Promise<string> {
+  return page.locator(`#${editor}-editor .cm-content`).evaluate((element) =>
+    Array.from(element.querySelectorAll(".cm-line"), (line) =>
+      line.querySelector(".cm-placeholder") ? "" : (line.textContent ?? ""),
+    ).join("\n"),
+  );
 }

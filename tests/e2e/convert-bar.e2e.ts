@@ -1,0 +1,109 @@
+// The convert bar in Chromium against quilvex-serve: a flavor switch offers
+// the pattern converted from the flavor it was written in, applies it when the
+// setting says so, and checks the result in both real engines.
+import AxeBuilder from "@axe-core/playwright";
+import { expect, type Page, test } from "@playwright/test";
+import { editorText, fill } from "./editors";
+
+const bar = (page: Page) => page.locator("#convert-bar");
+
+async function start(page: Page, settings: Record<string, string> = {}) {
+  await page.addInitScript((stored) => {
+    if (sessionStorage.getItem("convert-bar-started")) return;
+    sessionStorage.setItem("convert-bar-started", "1");
+    localStorage.setItem("quilvex:settings", JSON.stringify(stored));
+    localStorage.setItem(
+      "quilvex:v1",
+      JSON.stringify({ flavor: "pcre2", pattern: "", flags: "g", text: "Born 1984, moved 2001." }),
+    );
+  }, settings);
+  await page.goto("/");
+  await expect(page.locator("#status")).toContainText("ms");
+}
+
+test("switching PCRE2 to Python offers the Python spelling, and Convert puts it in as one undoable edit", async ({ page }) => {
+  await start(page);
+  await fill(page, "pattern", "(?<y>\\d{4})");
+  await expect(page.locator("#status")).toContainText("2 matches");
+  await page.locator("#flavor").selectOption("python");
+
+  await expect(bar(page)).toBeVisible();
+  await expect(page.locator("#convert-title")).toHaveText("Written for PCRE2? In Python it would be:");
+  await expect(page.locator("#convert-pattern")).toContainText("(?P<y>\\d{4})");
+  await expect(page.locator("#convert-check")).toHaveText("Same matches in both engines");
+  // The pattern stays as written until the user converts it.
+  expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
+
+  await page.locator("#convert-apply").click();
+  await expect(bar(page)).toBeHidden();
+  expect(await editorText(page, "pattern")).toBe("(?P<y>\\d{4})");
+  await expect(page.locator("#status")).toContainText("2 matches");
+
+  await page.keyboard.press("Control+z");
+  expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
+});
+
+test("“Keep as is” leaves the pattern, and a later switch still converts from the flavor it was written in", async ({ page }) => {
+  await start(page);
+  await fill(page, "pattern", "(?<y>\\d{4})");
+  await page.locator("#flavor").selectOption("python");
+  await expect(bar(page)).toBeVisible();
+  await page.locator("#convert-keep").click();
+  await expect(bar(page)).toBeHidden();
+
+  // Still written for PCRE2, not for Python: .NET's \d differs from PCRE2's, so there is a note.
+  await page.locator("#flavor").selectOption("dotnet");
+  await expect(bar(page)).toBeVisible();
+  await expect(page.locator("#convert-title")).toHaveText(/^(Written for PCRE2\? In \.NET|It reads the same in \.NET)/);
+});
+
+test("with “convert” the switch converts at once and the check line proves it", async ({ page }) => {
+  await start(page, { flavorSwitch: "convert" });
+  await fill(page, "pattern", "(?<y>\\d{4})");
+  await expect(page.locator("#status")).toContainText("2 matches");
+  await page.locator("#flavor").selectOption("python");
+
+  await expect.poll(() => editorText(page, "pattern")).toBe("(?P<y>\\d{4})");
+  await expect(page.locator("#convert-title")).toHaveText(/^Converted to Python/);
+  await expect(page.locator("#convert-apply")).toBeHidden();
+  await expect(page.locator("#convert-check")).toHaveText("Same matches in both engines");
+  await expect(page.locator("#status")).toContainText("2 matches");
+});
+
+test("with “keep” a switch shows nothing", async ({ page }) => {
+  await start(page, { flavorSwitch: "keep" });
+  await fill(page, "pattern", "(?<y>\\d{4})");
+  await page.locator("#flavor").selectOption("python");
+  await expect(page.locator("#status")).toContainText("ms");
+  await expect(bar(page)).toBeHidden();
+  expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
+});
+
+test("a conversion with notes looks for an example and can add it to the text", async ({ page }) => {
+  await start(page);
+  // JavaScript's \d is ASCII only; .NET's takes every script's digits.
+  await page.locator("#flavor").selectOption("javascript");
+  await fill(page, "pattern", "\\d+");
+  await page.locator("#flavor").selectOption("dotnet");
+
+  await expect(page.locator("#convert-title")).toHaveText("It reads the same in .NET, with these differences:");
+  await expect(page.locator("#convert-notes .note-differs")).toContainText("\\d, \\w and \\s match only ASCII in JavaScript");
+  const example = page.locator("#convert-notes .note-example");
+  await expect(example).toContainText("For example, on");
+  await example.getByRole("button", { name: "Add to the text" }).click();
+  await expect(example.getByRole("button", { name: "Added" })).toBeDisabled();
+  await expect.poll(() => editorText(page, "text")).toMatch(/\n.*[٣７²]/);
+
+  const results = await new AxeBuilder({ page }).include("#convert-bar").analyze();
+  expect(results.violations.filter((v) => v.impact === "serious" || v.impact === "critical")).toEqual([]);
+});
+
+test("typing in the pattern hides the bar", async ({ page }) => {
+  await start(page);
+  await fill(page, "pattern", "(?<y>\\d{4})");
+  await page.locator("#flavor").selectOption("python");
+  await expect(bar(page)).toBeVisible();
+  await page.locator("#pattern-editor .cm-content").press("End");
+  await page.keyboard.type("x");
+  await expect(bar(page)).toBeHidden();
+});
