@@ -1,5 +1,6 @@
 #include "analysis/convert/bridge_registry.h"
 
+#include "analysis/convert/bridge_emacs.h"
 #include "analysis/convert/bridge_lua.h"
 #include "analysis/convert/bridge_vbscript.h"
 #include "analysis/convert/bridge_vim.h"
@@ -26,7 +27,7 @@ void VimChecks(std::u16string_view pattern, std::string_view flags, std::u16stri
 }
 
 constexpr BridgeOps kVim{Flavor::kPcre2, VimToHub,       VimFromHub, VimChecks,
-                         VimReplacement, /*relabel_translation_notes=*/false,
+                         nullptr,        VimReplacement, /*relabel_translation_notes=*/false,
                          /*relabel_core_notes_from=*/true};
 
 Translation LuaToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
@@ -45,7 +46,7 @@ void LuaChecks(std::u16string_view pattern, std::string_view flags, std::u16stri
 }
 
 constexpr BridgeOps kLua{Flavor::kJavascript, LuaToHub,       LuaFromHub, LuaChecks,
-                         LuaReplacement, /*relabel_translation_notes=*/false,
+                         nullptr,        LuaReplacement, /*relabel_translation_notes=*/false,
                          /*relabel_core_notes_from=*/false};
 
 Translation VbscriptToHub(std::u16string_view pattern, std::string_view flags,
@@ -66,9 +67,30 @@ WrittenReplacement VbscriptReplacement(const std::vector<TemplatePiece>& pieces,
 }
 
 constexpr BridgeOps kVbscript{Flavor::kJavascript, VbscriptToHub, VbscriptFromHub,
-                              VbscriptChecks,      VbscriptReplacement,
+                              VbscriptChecks,      nullptr, VbscriptReplacement,
                               /*relabel_translation_notes=*/false,
                               /*relabel_core_notes_from=*/false};
+
+Translation EmacsToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslateEmacsToPcre2(pattern, flags);
+}
+Translation EmacsFromHub(std::u16string_view pattern, std::string_view flags,
+                         std::u16string_view) {
+  return TranslatePcre2ToEmacs(pattern, flags);
+}
+void EmacsChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view, bool,
+                 Notes& notes) {
+  AddEmacsChecks(pattern, flags, notes);
+}
+WrittenReplacement EmacsReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+  return {WriteEmacsReplacement(pieces, notes), std::nullopt};
+}
+
+constexpr BridgeOps kEmacs{Flavor::kPcre2,   EmacsToHub,
+                           EmacsFromHub,     EmacsChecks,
+                           AddEmacsReplacementCheck, EmacsReplacement,
+                           /*relabel_translation_notes=*/true,
+                           /*relabel_core_notes_from=*/false};
 
 }  // namespace
 
@@ -76,6 +98,7 @@ const BridgeOps* FindBridge(Flavor flavor) {
   switch (flavor) {
     case Flavor::kVim: return &kVim;
     case Flavor::kLua: return &kLua;
+    case Flavor::kEmacs: return &kEmacs;
     case Flavor::kVbscript: return &kVbscript;
     default: return nullptr;
   }

@@ -32,6 +32,8 @@ struct BridgeOps {
   // `from_x`: the bridged flavor is the source.
   void (*checks)(std::u16string_view pattern, std::string_view flags, std::u16string_view other,
                  bool from_x, Notes& notes);
+  // Notes on the replacement (either side's), or nullptr.
+  void (*replacement_check)(std::string_view flags, std::u16string_view replacement, Notes& notes);
   WrittenReplacement (*write_replacement)(const std::vector<TemplatePiece>& pieces, bool escapes,
                                           Notes& notes);
   // In the notes of the translation to the hub, the hub's label becomes the

@@ -105,6 +105,9 @@ Conversion FromBridge(const BridgeOps& ops, const ConversionInput& input, Flavor
   if (ops.relabel_translation_notes) RelabelAll(tr.notes, Label(hub), target_label);
   notes.Append(tr.notes);
   ops.checks(input.pattern, input.flags, target_label, /*from_x=*/true, notes);
+  if (ops.replacement_check != nullptr && input.replacement) {
+    ops.replacement_check(input.flags, *input.replacement, notes);
+  }
 
   ConversionInput hub_input;
   hub_input.pattern = tr.pattern;
@@ -165,6 +168,7 @@ Conversion ToBridge(const BridgeOps& ops, const ConversionInput& input, Flavor f
     const std::vector<TemplatePiece> pieces =
         ReadTemplatePieces(*core.replacement, escapes, core.pattern, core.flags, hub);
     WrittenReplacement written = ops.write_replacement(pieces, escapes, notes);
+    if (ops.replacement_check != nullptr) ops.replacement_check(c.flags, written.text, notes);
     c.replacement = std::move(written.text);
     c.replacement_escapes = written.escapes;
   }

@@ -74,6 +74,19 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
         "std::regex’s classes know only ASCII (the C locale)"}},
       {Flavor::kCppBasic, Flavor::kCppGrep, R"(a\+b)", "w", R"(a\{1,\}b)", "w", {}},
       {Flavor::kPcre2, Flavor::kCppAwk, R"(a\tb)", "", R"(a\011b)", "", {}},
+      // Emacs's translation notes name the target.
+      {Flavor::kEmacs, Flavor::kPcre2, R"(\(?3:x\))", "g", "(x)", "gmu",
+       {"PCRE2 numbers its groups in order: Emacs’s \\(?3:…\\) is group 1 there"}},
+      {Flavor::kEmacs, Flavor::kJavascript, R"(\(?3:x\))", "g", "(x)", "gm",
+       {"JavaScript numbers its groups in order: Emacs’s \\(?3:…\\) is group 1 there"}},
+      // The core's notes on the hub step name the bridged flavor.
+      {Flavor::kJavascript, Flavor::kEmacs, "a*", "g", "a*", "g",
+       {"This pattern can match an empty string, and JavaScript and Emacs* step past empty "
+        "matches differently, so the list of matches may differ",
+        "This pattern can match an empty string, and Emacs steps past empty matches its own way "
+        "and never matches at the very end (nor in an empty text), so the list of matches may "
+        "differ"}},
+      {Flavor::kEmacs, Flavor::kVim, R"(\(a\|b\)\{2\})", "g", R"(\(a\|b\)\{2})", "g", {}},
   };
   for (const Row& r : rows) {
     SCOPED_TRACE(std::string(catalogue::Info(r.from).id) + " to " + catalogue::Info(r.to).id +
@@ -109,6 +122,8 @@ TEST(ConvertThroughBridge, Replacements) {
       {Flavor::kJavascript, Flavor::kLua, "(a)b", "$1%$&", "%1%%%0"},
       {Flavor::kLua, Flavor::kJavascript, "(a)b", "%1%%", "$1%"},
       {Flavor::kJavascript, Flavor::kVbscript, "(?<n>a)", "$<n>", "$1"},
+      {Flavor::kEmacs, Flavor::kPcre2, R"(\(a\))", R"(<\1\&>)", "<$1$0>"},
+      {Flavor::kPcre2, Flavor::kEmacs, "(a)", R"(\$1$0)", R"(\\\1\&)"},
   };
   for (const Rep& r : reps) {
     SCOPED_TRACE(r.replacement);
