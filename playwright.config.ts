@@ -1,4 +1,5 @@
 // Behaviour tests of the page in Debian's Chromium against quilvex-serve.
+import { resolve } from "node:path";
 import { defineConfig } from "@playwright/test";
 import { testToken } from "./tests/e2e/token";
 
@@ -32,7 +33,8 @@ export default defineConfig({
     },
   },
   webServer: {
-    command: `env QUILVEX_SERVE_TOKEN=${testToken} XDG_DATA_HOME=build/test-data ${serve} --port ${port}${pageDir}`,
+    // Absolute: the host treats a relative data folder as outside every scope and writes nothing there.
+    command: `env QUILVEX_SERVE_TOKEN=${testToken} XDG_DATA_HOME=${resolve("build/test-data")} ${serve} --port ${port}${pageDir}`,
     url: `http://127.0.0.1:${port}/`,
     reuseExistingServer: false,
     stdout: "ignore",

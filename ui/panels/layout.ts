@@ -4,6 +4,7 @@ import { convertBarPanel } from "./convert-bar";
 import { errorLinePanel } from "./error-line";
 import { explainPanel } from "./explain";
 import { historyPanel } from "./history";
+import { libraryPanel } from "./library";
 import { matchesPanel, matchNavigationPanel } from "./matches";
 import { type MountedPanel, mountPanel, type Panel, type PanelContext } from "./panel";
 import { patternFieldPanel } from "./pattern-field";
@@ -43,6 +44,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [explainPanel, "panel-explain"],
   [matchesPanel, "panel-matches"],
   [testsPanel, "panel-tests"],
+  [libraryPanel, "panel-library"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */
