@@ -2,6 +2,7 @@
 
 #include "analysis/convert/bridge_emacs.h"
 #include "analysis/convert/bridge_lua.h"
+#include "analysis/convert/bridge_perl.h"
 #include "analysis/convert/bridge_vbscript.h"
 #include "analysis/convert/bridge_vim.h"
 
@@ -27,7 +28,7 @@ void VimChecks(std::u16string_view pattern, std::string_view flags, std::u16stri
 }
 
 constexpr BridgeOps kVim{Flavor::kPcre2, VimToHub,       VimFromHub, VimChecks,
-                         nullptr,        VimReplacement, /*relabel_translation_notes=*/false,
+                         nullptr,        nullptr, VimReplacement, /*relabel_translation_notes=*/false,
                          /*relabel_core_notes_from=*/true};
 
 Translation LuaToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
@@ -46,7 +47,7 @@ void LuaChecks(std::u16string_view pattern, std::string_view flags, std::u16stri
 }
 
 constexpr BridgeOps kLua{Flavor::kJavascript, LuaToHub,       LuaFromHub, LuaChecks,
-                         nullptr,        LuaReplacement, /*relabel_translation_notes=*/false,
+                         nullptr,        nullptr, LuaReplacement, /*relabel_translation_notes=*/false,
                          /*relabel_core_notes_from=*/false};
 
 Translation VbscriptToHub(std::u16string_view pattern, std::string_view flags,
@@ -67,7 +68,7 @@ WrittenReplacement VbscriptReplacement(const std::vector<TemplatePiece>& pieces,
 }
 
 constexpr BridgeOps kVbscript{Flavor::kJavascript, VbscriptToHub, VbscriptFromHub,
-                              VbscriptChecks,      nullptr, VbscriptReplacement,
+                              VbscriptChecks,      nullptr, nullptr, VbscriptReplacement,
                               /*relabel_translation_notes=*/false,
                               /*relabel_core_notes_from=*/false};
 
@@ -88,9 +89,28 @@ WrittenReplacement EmacsReplacement(const std::vector<TemplatePiece>& pieces, bo
 
 constexpr BridgeOps kEmacs{Flavor::kPcre2,   EmacsToHub,
                            EmacsFromHub,     EmacsChecks,
-                           AddEmacsReplacementCheck, EmacsReplacement,
+                           AddEmacsReplacementCheck, nullptr, EmacsReplacement,
                            /*relabel_translation_notes=*/true,
                            /*relabel_core_notes_from=*/false};
+
+Translation PerlToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslatePerlToPcre2(pattern, flags);
+}
+Translation PerlFromHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslatePcre2ToPerl(pattern, flags);
+}
+void PerlChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view, bool,
+                Notes& notes) {
+  AddPerlChecks(pattern, flags, notes);
+}
+WrittenReplacement PerlReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+  return {WritePerlReplacement(pieces, notes), std::nullopt};
+}
+
+constexpr BridgeOps kPerl{Flavor::kPcre2, PerlToHub,          PerlFromHub, PerlChecks, nullptr,
+                          AddPerlTargetChecks, PerlReplacement,
+                          /*relabel_translation_notes=*/true,
+                          /*relabel_core_notes_from=*/false};
 
 }  // namespace
 
@@ -98,6 +118,7 @@ const BridgeOps* FindBridge(Flavor flavor) {
   switch (flavor) {
     case Flavor::kVim: return &kVim;
     case Flavor::kLua: return &kLua;
+    case Flavor::kPerl: return &kPerl;
     case Flavor::kEmacs: return &kEmacs;
     case Flavor::kVbscript: return &kVbscript;
     default: return nullptr;

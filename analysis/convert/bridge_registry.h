@@ -34,6 +34,10 @@ struct BridgeOps {
                  bool from_x, Notes& notes);
   // Notes on the replacement (either side's), or nullptr.
   void (*replacement_check)(std::string_view flags, std::u16string_view replacement, Notes& notes);
+  // After the core step from the hub to `target`: notes on the target's
+  // engine given the bridged flavor's pattern, or nullptr.
+  void (*after_core)(std::u16string_view pattern, std::string_view flags, catalogue::Flavor target,
+                     Notes& notes);
   WrittenReplacement (*write_replacement)(const std::vector<TemplatePiece>& pieces, bool escapes,
                                           Notes& notes);
   // In the notes of the translation to the hub, the hub's label becomes the

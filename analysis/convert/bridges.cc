@@ -137,6 +137,7 @@ Conversion FromBridge(const BridgeOps& ops, const ConversionInput& input, Flavor
     c = Step(hub_input, hub, to);
     if (ops.relabel_core_notes_from) RelabelAll(c.notes, Label(hub), Label(x));
     notes.Append(c.notes);
+    if (ops.after_core != nullptr) ops.after_core(input.pattern, input.flags, to, notes);
   }
   c.notes = notes.Take();
   SetChanged(c, input);

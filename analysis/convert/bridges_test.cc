@@ -86,6 +86,13 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
         "This pattern can match an empty string, and Emacs steps past empty matches its own way "
         "and never matches at the very end (nor in an empty text), so the list of matches may "
         "differ"}},
+      {Flavor::kPerl, Flavor::kJavascript, R"(\o{101}+)", "g", "A+", "g", {}},
+      {Flavor::kPerl, Flavor::kPosixEre, "[^a]", "m", "[^a]", "m",
+       {"With m, [^…] in POSIX ERE doesn’t match line breaks either",
+        "Perl’s [^…] and \\W take line breaks; there, with m, they don’t"}},
+      // Python's \d knows every script, with a only ASCII; Perl's every script unless (?a).
+      {Flavor::kPython, Flavor::kPerl, R"((?P<y>\d+))", "g", R"((?<y>\d+))", "g", {}},
+      {Flavor::kPython, Flavor::kPerl, R"((?P<y>\d+))", "ga", R"((?a)(?<y>\d+))", "g", {}},
       {Flavor::kEmacs, Flavor::kVim, R"(\(a\|b\)\{2\})", "g", R"(\(a\|b\)\{2})", "g", {}},
   };
   for (const Row& r : rows) {
