@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/convert/convert_api.h"
 #include "analysis/convert/witness_probes.h"
 #include "analysis/explain/commented_pattern.h"
 #include "analysis/explain/explain_json.h"
@@ -307,6 +308,7 @@ constexpr Function kFunctions[] = {
     {"isSingleAtom", lint::IsSingleAtomFn},
     {"railroadDiagram", railroad::RailroadDiagramFn},
     {"witnessProbes", convert::WitnessProbesFn},
+    {"convertPattern", convert::ConvertPatternFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

@@ -49,6 +49,9 @@
 //   witnessProbes {flavor, pattern, flags?, text?} → {"probes": [string, …]}:
 //       texts on which two flavors may disagree about the pattern, for the
 //       convert bar's example (analysis/convert/witness_probes.h)
+//   convertPattern {pattern, flags?, replacement?, replacementEscapes?, from, to}
+//       → {pattern, flags, replacement?, replacementEscapes?, notes: [{message,
+//       severity}], changed} (analysis/convert/convert_api.h)
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_

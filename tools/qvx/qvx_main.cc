@@ -53,6 +53,7 @@
 #include "engines/catalogue/catalogue.h"
 #include "engines/protocol/run_messages.h"
 #include "engines/worker/worker_process.h"
+#include "tools/qvx/convert_command.h"
 
 namespace {
 
@@ -60,7 +61,8 @@ constexpr char kUsage[] =
     "usage: qvx run --flavor F [--flags L] [--replace T] [--escapes] [--test S]... [--time-limit MS] PATTERN [FILE]\n"
     "       qvx parse --flavor F [--flags L] PATTERN\n"
     "       qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE\n"
-    "       qvx explain --flavor F [--flags L] [--json] PATTERN\n";
+    "       qvx explain --flavor F [--flags L] [--json] PATTERN\n"
+    "       qvx convert --from F --to G [--flags L] [--replace T] [--escapes] PATTERN\n";
 
 constexpr int kRunFailed = 1;
 constexpr int kUsageError = 2;
@@ -401,6 +403,7 @@ int main(int argc, char** argv) {
     std::fputs(kUsage, stdout);
     return 0;
   }
+  if (command == "convert") return qvx::ConvertCommand(argc, argv);
   if (command != "run" && command != "parse" && command != "replacement" && command != "explain") {
     return Fail(kUsageError, "unknown command “" + command + "”\n" + kUsage);
   }
