@@ -22,6 +22,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -41,6 +42,15 @@ struct CompiledGroups {
 struct FoundMatches {
   std::vector<protocol::MatchSpan> matches;
   std::vector<std::u16string> replacements;
+
+  // An engine that works on UTF-8 bytes may cut a character apart: it gives
+  // each expansion as its bytes instead (utf8_replacements[i] for
+  // matches[i], `replacements` left empty), with each match's byte span in
+  // the text as the engine was given it (Utf16ToUtf8). The replaced text is
+  // then put together in bytes, as the engine itself would, and decoded
+  // once (Utf8ReplacedTextBuilder).
+  std::vector<std::string> utf8_replacements;
+  std::vector<std::pair<std::size_t, std::size_t>> utf8_spans;
 };
 
 // `find`'s limit: the first match only, or every match.

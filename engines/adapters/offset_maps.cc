@@ -46,6 +46,16 @@ std::size_t Utf8OffsetMap::ToUtf16(std::size_t byte) const {
   return byte < table_.size() ? table_[byte] : utf16_length_;
 }
 
+std::pair<std::size_t, std::size_t> Utf8OffsetMap::ToUtf16Span(std::size_t start, std::size_t end) const {
+  const std::size_t from = ToUtf16(start);
+  if (end <= start) return {from, from};
+  if (table_.empty() || end >= table_.size()) return {from, ToUtf16(end)};
+  // The first byte of the next character: where the table's value changes.
+  std::size_t at = end;
+  while (at > 0 && at < table_.size() - 1 && table_[at] == table_[at - 1]) ++at;
+  return {from, table_[at]};
+}
+
 CodePointOffsetMap::CodePointOffsetMap(std::u16string_view text) : utf16_length_(text.size()) {
   bool has_pair = false;
   for (std::size_t i = 0; i < text.size() && !has_pair; ++i) has_pair = IsPairAt(text, i);

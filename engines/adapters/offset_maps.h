@@ -15,6 +15,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace qx::adapters {
@@ -31,6 +32,15 @@ class Utf8OffsetMap {
   // The UTF-16 offset of the character that byte `byte` belongs to; a byte
   // offset at or past the end maps to the text's length.
   [[nodiscard]] std::size_t ToUtf16(std::size_t byte) const;
+
+  // A byte span [start, end) in UTF-16, by the one rule for every engine
+  // that works on bytes (RE2, Lua, musl, std::regex without w), whose match
+  // may begin or end inside a character: a start inside a character moves
+  // back to the character's start and an end inside one on to its end, so a
+  // match that takes part of a character is shown over all of it; an empty
+  // span stays empty, at the start of the character it lies in. A pair
+  // whose start is past its end is returned as the start twice.
+  [[nodiscard]] std::pair<std::size_t, std::size_t> ToUtf16Span(std::size_t start, std::size_t end) const;
 
   [[nodiscard]] bool identity() const { return table_.empty(); }
 

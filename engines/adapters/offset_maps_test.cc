@@ -39,6 +39,33 @@ TEST(Utf8OffsetMap, MapsEveryByteOfACharacterToItsStart) {
   EXPECT_FALSE(Utf8OffsetMap(u"caf\u00e9").identity());
 }
 
+// The byte engines' one rule: a span that takes part of a character covers
+// it; an empty one stays empty at its character's start.
+TEST(Utf8OffsetMap, SpansInsideACharacterCoverIt) {
+  struct SpanCase {
+    std::u16string text;
+    std::size_t start, end;
+    std::pair<std::size_t, std::size_t> expected;
+  };
+  const SpanCase kCases[] = {
+      {u"\u00e9", 0, 1, {0, 1}},            // the first byte of é
+      {u"\u00e9", 1, 2, {0, 1}},            // its second byte
+      {u"\u00e9", 1, 1, {0, 0}},            // empty, between its bytes
+      {u"a\u00e9b", 0, 2, {0, 2}},          // a and half of é
+      {u"a\u00e9b", 2, 4, {1, 3}},          // the rest of é and b
+      {u"\u20ac!", 1, 2, {0, 1}},           // the middle byte of €
+      {u"x\U0001F600y", 2, 3, {1, 3}},      // inside the emoji: both units
+      {u"x\U0001F600y", 3, 5, {1, 3}},
+      {u"x\U0001F600y", 5, 6, {3, 4}},      // on boundaries: unchanged
+      {u"abc", 1, 2, {1, 2}},                // ASCII
+      {u"\u00e9", 1, 9, {0, 1}},            // an end past the text
+  };
+  for (const SpanCase& c : kCases) {
+    EXPECT_EQ(Utf8OffsetMap(c.text).ToUtf16Span(c.start, c.end), c.expected)
+        << Utf16ToUtf8(c.text) << " " << c.start << "-" << c.end;
+  }
+}
+
 // Each character at an encoding boundary, before an "x" whose offset is
 // checked: one past the character in its engine's units is one past it in
 // UTF-16 units.

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "base/utf16.h"
 #include "engines/adapters/replaced_text.h"
 #include "engines/protocol/replacement_escapes.h"
 
@@ -16,6 +17,42 @@ protocol::RunAnswer EngineAdapter::Run(const RunInput& input, std::size_t max_ma
 double MillisecondsSince(std::chrono::steady_clock::time_point since) {
   return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - since).count();
 }
+
+namespace {
+
+Error Partial() { return Error{"The engine gave a replacement for some matches only."}; }
+
+Result<protocol::ReplacedText> BuildReplaced(std::u16string_view text, const FoundMatches& all,
+                                             std::size_t max_matches) {
+  if (all.replacements.size() != all.matches.size()) return Partial();
+  ReplacedTextBuilder builder(text);
+  for (std::size_t i = 0; i < all.matches.size(); ++i) {
+    const protocol::MatchSpan& match = all.matches[i];
+    if (std::optional<Error> failed = builder.Add(match.start, match.end, all.replacements[i], i < max_matches)) {
+      return *failed;
+    }
+  }
+  return std::move(builder).Finish();
+}
+
+Result<protocol::ReplacedText> BuildReplacedInUtf8(std::u16string_view text, const FoundMatches& all,
+                                                   std::size_t max_matches) {
+  if (all.utf8_replacements.size() != all.matches.size() || all.utf8_spans.size() != all.matches.size()) {
+    return Partial();
+  }
+  const std::string utf8 = Utf16ToUtf8(text);
+  Utf8ReplacedTextBuilder builder(utf8);
+  for (std::size_t i = 0; i < all.matches.size(); ++i) {
+    const auto [start, end] = all.utf8_spans[i];
+    if (start > end || end > utf8.size()) return Error{"The engine gave a match outside the text."};
+    if (std::optional<Error> failed = builder.Add(start, end, all.utf8_replacements[i], i < max_matches)) {
+      return *failed;
+    }
+  }
+  return std::move(builder).Finish();
+}
+
+}  // namespace
 
 protocol::RunAnswer RunCompiledEngine(EngineAdapter& adapter, const RunInput& input,
                                       std::size_t max_matches) {
@@ -41,18 +78,9 @@ protocol::RunAnswer RunCompiledEngine(EngineAdapter& adapter, const RunInput& in
 
   protocol::RunSuccess run;
   if (replacement) {
-    if (all.replacements.size() != all.matches.size()) {
-      return Error{"The engine gave a replacement for some matches only."};
-    }
-    ReplacedTextBuilder builder(input.text);
-    for (std::size_t i = 0; i < all.matches.size(); ++i) {
-      const protocol::MatchSpan& match = all.matches[i];
-      if (std::optional<Error> failed =
-              builder.Add(match.start, match.end, all.replacements[i], i < max_matches)) {
-        return *failed;
-      }
-    }
-    Result<protocol::ReplacedText> replaced = std::move(builder).Finish();
+    Result<protocol::ReplacedText> replaced =
+        all.utf8_replacements.empty() ? BuildReplaced(input.text, all, max_matches)
+                                      : BuildReplacedInUtf8(input.text, all, max_matches);
     if (!replaced.ok()) return replaced.error();
     run.replaced = std::move(replaced).value();
   }

@@ -7,6 +7,8 @@
 #define QX_ENGINES_WORKER_DIFFERENCES_TEST_SUPPORT_H_
 
 #include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <fstream>
@@ -154,6 +156,31 @@ inline std::vector<std::string> RunBatch(const std::string& command, const std::
     ::pclose(pipe);
   }
   std::remove(input_path.c_str());
+  return out;
+}
+
+// Runs `argv` (no shell between) and gives back its standard output.
+inline std::string RunProgram(const std::vector<std::string>& argv) {
+  int fds[2];
+  if (::pipe(fds) != 0) return "";
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::dup2(fds[1], 1);
+    ::close(fds[0]);
+    ::close(fds[1]);
+    std::vector<char*> args;
+    for (const std::string& arg : argv) args.push_back(const_cast<char*>(arg.c_str()));
+    args.push_back(nullptr);
+    ::execv(args[0], args.data());
+    ::_exit(127);
+  }
+  ::close(fds[1]);
+  std::string out;
+  char buffer[4096];
+  for (ssize_t n; (n = ::read(fds[0], buffer, sizeof buffer)) > 0;) out.append(buffer, static_cast<std::size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
   return out;
 }
 

@@ -1,6 +1,7 @@
 #include "engines/adapters/cxx/cxx_adapter.h"
 
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -97,9 +98,10 @@ class CxxAdapter final : public EngineAdapter {
     std::optional<CodePointOffsetMap> characters_map;
     if (wide_) characters_map.emplace(text);
     else bytes_map.emplace(text);
-    const auto to_utf16 = [&](std::int32_t offset) {
-      const auto unit = static_cast<std::size_t>(offset);
-      return wide_ ? characters_map->ToUtf16(unit) : bytes_map->ToUtf16(unit);
+    const auto to_utf16 = [&](std::int32_t start, std::int32_t end) -> std::pair<std::size_t, std::size_t> {
+      const auto from = static_cast<std::size_t>(start), to = static_cast<std::size_t>(end);
+      if (wide_) return {characters_map->ToUtf16(from), characters_map->ToUtf16(to)};
+      return bytes_map->ToUtf16Span(from, to);
     };
 
     FoundMatches found;
@@ -107,18 +109,25 @@ class CxxAdapter final : public EngineAdapter {
     for (std::size_t m = 0; m < static_cast<std::size_t>(count); ++m) {
       const std::size_t base = m * width;
       protocol::MatchSpan match;
-      match.start = to_utf16(at(base));
-      match.end = to_utf16(at(base + 1));
+      std::tie(match.start, match.end) = to_utf16(at(base), at(base + 1));
       for (std::size_t group = 1; group <= groups_; ++group) {
         if (at(base + 2 * group) < 0) continue;
-        match.groups.push_back({static_cast<std::uint32_t>(group), std::nullopt, to_utf16(at(base + 2 * group)),
-                                to_utf16(at(base + 2 * group + 1))});
+        const auto [start, end] = to_utf16(at(base + 2 * group), at(base + 2 * group + 1));
+        match.groups.push_back({static_cast<std::uint32_t>(group), std::nullopt, start, end});
       }
       found.matches.push_back(std::move(match));
+      // Without w, libc++ works on bytes: the replaced text is put together
+      // in bytes (see FoundMatches).
+      if (replacement && !wide_) {
+        found.utf8_spans.emplace_back(static_cast<std::size_t>(at(base)), static_cast<std::size_t>(at(base + 1)));
+      }
     }
     if (replacement) {
-      found.replacements.reserve(static_cast<std::size_t>(count));
-      for (std::int32_t m = 0; m < count; ++m) found.replacements.push_back(Utf8ToUtf16(answer.Str8()));
+      for (std::int32_t m = 0; m < count; ++m) {
+        const std::string_view expansion = answer.Str8();
+        if (wide_) found.replacements.push_back(Utf8ToUtf16(expansion));
+        else found.utf8_replacements.emplace_back(expansion);
+      }
       if (answer.failed()) return Error{kBadAnswer};
     }
     return found;

@@ -95,8 +95,9 @@ TEST_F(CxxTest, MatchesAndReplacesAsLibcxxDoesDirectly) {
 
 TEST_F(CxxTest, WideCountsCharactersAndAnAstralOneSpansTwoUnits) {
   EXPECT_EQ(SpansOf(Run(In(u".", u"gw", u"ECMAScript", u"é😀a"))), (Spans{{0, 1}, {1, 3}, {3, 4}}));
-  // Narrow, "." takes one byte of the two in "é": the span stays inside it.
-  EXPECT_EQ(SpansOf(Run(In(u"^.", u"", u"ECMAScript", u"é"))), (Spans{{0, 0}}));
+  // Narrow, "." takes one byte of the two in "é": the span covers the
+  // character it takes part of, as every byte engine's does.
+  EXPECT_EQ(SpansOf(Run(In(u"^.", u"", u"ECMAScript", u"é"))), (Spans{{0, 1}}));
 }
 
 TEST_F(CxxTest, ErrorCodesHaveTheirSentences) {

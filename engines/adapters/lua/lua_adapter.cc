@@ -1,6 +1,7 @@
 #include "engines/adapters/lua/lua_adapter.h"
 
 #include <cerrno>
+#include <tuple>
 #include <utility>
 
 #include "base/utf16.h"
@@ -45,21 +46,18 @@ class LuaAdapter final : public EngineAdapter {
     found.matches.reserve(static_cast<std::size_t>(count));
     for (const LuaMatch& lua_match : module_.Matches()) {
       protocol::MatchSpan match;
-      match.start = map.ToUtf16(lua_match.start);
-      match.end = map.ToUtf16(lua_match.end);
+      std::tie(match.start, match.end) = map.ToUtf16Span(lua_match.start, lua_match.end);
       for (std::size_t k = 0; k < lua_match.captures.size(); ++k) {
         const auto [start, end] = lua_match.captures[k];
         if (start < 0) continue;
-        match.groups.push_back({static_cast<std::uint32_t>(k + 1), std::nullopt,
-                                map.ToUtf16(static_cast<std::size_t>(start)),
-                                map.ToUtf16(static_cast<std::size_t>(end))});
+        const auto [from, to] = map.ToUtf16Span(static_cast<std::size_t>(start), static_cast<std::size_t>(end));
+        match.groups.push_back({static_cast<std::uint32_t>(k + 1), std::nullopt, from, to});
       }
       found.matches.push_back(std::move(match));
+      // Lua works on bytes: the replaced text is put together in bytes.
+      if (replacement) found.utf8_spans.emplace_back(lua_match.start, lua_match.end);
     }
-    if (replacement) {
-      found.replacements.reserve(module_.Replacements().size());
-      for (const std::string& out : module_.Replacements()) found.replacements.push_back(Utf8ToUtf16(out));
-    }
+    if (replacement) found.utf8_replacements = module_.Replacements();
     return found;
   }
 

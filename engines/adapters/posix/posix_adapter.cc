@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -88,14 +89,18 @@ class PosixAdapter final : public EngineAdapter {
     for (std::size_t m = 0; m < count; ++m) {
       const std::size_t base = m * width;
       protocol::MatchSpan match;
-      match.start = map.ToUtf16(static_cast<std::size_t>(at(base)));
-      match.end = map.ToUtf16(static_cast<std::size_t>(at(base + 1)));
+      // musl matches wide characters decoded from the bytes, and the walk
+      // steps a whole character at a time, so its offsets lie between
+      // characters and the expansions can be made in UTF-16; the byte
+      // engines' one rule still holds should one ever fall inside.
+      std::tie(match.start, match.end) =
+          map.ToUtf16Span(static_cast<std::size_t>(at(base)), static_cast<std::size_t>(at(base + 1)));
       for (std::size_t group = 1; group <= groups_; ++group) {
         const std::int32_t start = at(base + 2 * group);
         if (start < 0) continue;
-        match.groups.push_back({static_cast<std::uint32_t>(group), std::nullopt,
-                                map.ToUtf16(static_cast<std::size_t>(start)),
-                                map.ToUtf16(static_cast<std::size_t>(at(base + 2 * group + 1)))});
+        const auto [from, to] =
+            map.ToUtf16Span(static_cast<std::size_t>(start), static_cast<std::size_t>(at(base + 2 * group + 1)));
+        match.groups.push_back({static_cast<std::uint32_t>(group), std::nullopt, from, to});
       }
       if (replacement) {
         std::fill(captures.begin(), captures.end(), std::nullopt);

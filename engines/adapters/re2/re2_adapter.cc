@@ -1,6 +1,7 @@
 #include "engines/adapters/re2/re2_adapter.h"
 
 #include <optional>
+#include <tuple>
 #include <utility>
 
 #include "base/utf16.h"
@@ -47,23 +48,23 @@ class Re2Adapter final : public EngineAdapter {
     for (long i = 0; i < count; ++i) {
       const std::span<const std::int32_t> at = module_.Offsets(i);
       protocol::MatchSpan match;
-      match.start = map.ToUtf16(static_cast<std::size_t>(at[0]));
-      match.end = map.ToUtf16(static_cast<std::size_t>(at[1]));
+      std::tie(match.start, match.end) =
+          map.ToUtf16Span(static_cast<std::size_t>(at[0]), static_cast<std::size_t>(at[1]));
       for (std::size_t group = 1; 2 * group + 1 < at.size(); ++group) {
         if (at[2 * group] < 0) continue;
         protocol::GroupSpan span;
         span.index = static_cast<std::uint32_t>(group);
         if (group < names.size() && !names[group].empty()) span.name = names[group];
-        span.start = map.ToUtf16(static_cast<std::size_t>(at[2 * group]));
-        span.end = map.ToUtf16(static_cast<std::size_t>(at[2 * group + 1]));
+        std::tie(span.start, span.end) =
+            map.ToUtf16Span(static_cast<std::size_t>(at[2 * group]), static_cast<std::size_t>(at[2 * group + 1]));
         match.groups.push_back(std::move(span));
       }
       found.matches.push_back(std::move(match));
+      // RE2 works on bytes (\C takes one): the replaced text is put together
+      // in bytes.
+      if (replacement) found.utf8_spans.emplace_back(static_cast<std::size_t>(at[0]), static_cast<std::size_t>(at[1]));
     }
-    if (replacement) {
-      found.replacements.reserve(module_.Replacements().size());
-      for (const std::string& out : module_.Replacements()) found.replacements.push_back(Utf8ToUtf16(out));
-    }
+    if (replacement) found.utf8_replacements = module_.Replacements();
     return found;
   }
 
