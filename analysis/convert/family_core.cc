@@ -77,10 +77,6 @@ FamilyConverter::FamilyConverter(const ConversionInput& input, Flavor from, Flav
 Conversion FamilyConverter::Run() {
   parsed_ = tree::ParsePattern(reader_, source_, AsciiToUtf16(from_flags_));
   root_ = &parsed_.root;
-  first_item_ = root_;
-  while (first_item_->type == NodeType::kSequence && !first_item_->children.empty()) {
-    first_item_ = &first_item_->children[0];
-  }
 
   std::map<std::u16string, int> names;
   VisitAll(parsed_.root, [&](const PatternNode& node) {
@@ -188,7 +184,7 @@ Conversion FamilyConverter::Run() {
     if ((!node.max || *node.max != node.min) && HoldsCapture(target, false)) repeated_varying_capture = true;
     if (target.type == NodeType::kGroup && HoldsCapture(target, true)) repeated_group_holds_capture = true;
   });
-  if ((posix_one_side || (from_ != real_to_ && (std_regex_involved))) && repeated_varying_capture) {
+  if ((posix_one_side || (reader_ != real_to_ && std_regex_involved)) && repeated_varying_capture) {
     Note(u"POSIX picks what a repeated group captures by rules of its own, so the groups can differ even where the "
          u"match is the same",
          NoteSeverity::kDiffers);

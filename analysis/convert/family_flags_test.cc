@@ -80,6 +80,10 @@ TEST(FamilyFlags, InlineSwitches) {
       {"pcre2", "posix-ere", "a(?i)b", "", "ab", "", {"lost: POSIX ERE has no inline modes like (?i)"}},
       {"pcre2", "go", "a(?i)b", "", "a(?i)b", "", {}},
       {"pcre2", "go", "(?x)a", "", "a", "", {"lost: Go has no inline x mode"}},
+      // Outside extended mode blanks are dropped and spaces may be written
+      // plain, which an inline x would then swallow.
+      {"pcre2", "python", "(?x: a\\ b)", "", "(?:a\\ b)", "", {}},
+      {"pcre2", "python", "(?x: a[ ]b)", "", "(?:a[ ]b)", "", {}},
       {"pcre2", "javascript", "(?ims)a", "", "a", "ims", {}},
       {"pcre2", "javascript", "(?i:a)(?x:b)(?U:c)", "", "(?i:a)(?:b)(?:c)", "",
        {"lost: JavaScript has no inline x mode",

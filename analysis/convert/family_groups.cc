@@ -164,6 +164,12 @@ std::u16string FamilyConverter::ModifierOpening(std::u16string_view modifiers, b
   filter(on);
   filter(off);
   if (!refused.empty()) Note(label + u" has no inline " + refused + u" mode");
+  // Outside extended mode the writer drops blanks and writes a space as
+  // itself, which an inline x would then ignore.
+  if (!extended_) {
+    remove(on, u'x');
+    remove(off, u'x');
+  }
   *dropped_all = on.empty() && off.empty();
   std::u16string opening = u"(?" + on;
   if (!off.empty()) opening += u"-" + off;

@@ -179,7 +179,6 @@ class FamilyConverter {
   bool first_in_sequence_ = true;  // the node being written opens its sequence
   bool last_in_sequence_ = true;   // … or closes it
   const PatternNode* root_ = nullptr;
-  const PatternNode* first_item_ = nullptr;  // the pattern's first node (for ^)
 };
 
 // True when `node` can match the empty string. Bounded by kMaxWriteDepth
