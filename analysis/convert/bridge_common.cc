@@ -46,6 +46,15 @@ void Notes::Append(const std::vector<ConversionNote>& notes) {
   for (const ConversionNote& note : notes) Add(note.message, note.severity);
 }
 
+std::u16string Edits::ApplyWithin(std::u16string_view source, std::uint32_t start,
+                                  std::uint32_t end) const {
+  Edits inside;
+  for (const Edit& edit : edits_) {
+    if (edit.start >= start && edit.end <= end) inside.Add(edit.start - start, edit.end - start, edit.text);
+  }
+  return inside.Apply(source.substr(start, end - start));
+}
+
 std::u16string U(std::string_view utf8) { return Utf8ToUtf16(utf8); }
 
 std::u16string Label(catalogue::Flavor flavor) { return U(catalogue::Info(flavor).label); }

@@ -29,6 +29,9 @@ class Edits {
   [[nodiscard]] bool empty() const { return edits_.empty(); }
   // REQUIRES: no two edits overlap other than at a shared point.
   [[nodiscard]] std::u16string Apply(std::u16string_view source) const;
+  // source[start, end) with the edits that lie within it applied.
+  [[nodiscard]] std::u16string ApplyWithin(std::u16string_view source, std::uint32_t start,
+                                           std::uint32_t end) const;
 
  private:
   struct Edit {

@@ -301,13 +301,20 @@ Translation TranslatePcre2ToPerl(std::u16string_view pattern, std::string_view f
     const PatternNode& n = *item.node;
     const std::u16string_view written = SourceOf(n, pattern);
     switch (n.type) {
-      case NodeType::kLiteral:
-        if (written.find(u"\\Q") != std::u16string_view::npos) {
-          edits.Add(n.start, n.end, SpellQuoted(written));
+      case NodeType::kLiteral: {
+        // A run that is all quoted starts after its \Q and ends before its \E.
+        std::uint32_t start = n.start;
+        std::uint32_t end = n.end;
+        if (start >= 2 && pattern.substr(start - 2, 2) == u"\\Q") start -= 2;
+        if (pattern.substr(end).starts_with(u"\\E")) end += 2;
+        const std::u16string_view whole = pattern.substr(start, end - start);
+        if (whole.find(u"\\Q") != std::u16string_view::npos) {
+          edits.Add(start, end, SpellQuoted(whole));
         } else {
           EscapeBraces(edits, n, written);
         }
         break;
+      }
       case NodeType::kFlags:
       case NodeType::kGroup: {
         if (n.type == NodeType::kGroup) {

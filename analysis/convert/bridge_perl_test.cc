@@ -47,6 +47,7 @@ TEST(PerlToPcre2, Table) {
 TEST(Pcre2ToPerl, Table) {
   const testing::Case cases[] = {
       {R"(a\Q.+(\Eb)", "", R"(a\.\+\(b)", "", {}},
+      {R"(\Q.+\E)", "", R"(\.\+)", "", {}},
       {R"((?iJ)a(?U:b))", "", "(?i)a(?:b)", "",
        {"Perl has no inline U (lazy quantifiers by default)"}},
       {"(*UTF)(*LIMIT_MATCH=9)a", "", "a", "",

@@ -3,6 +3,7 @@
 #include "analysis/convert/bridge_emacs.h"
 #include "analysis/convert/bridge_lua.h"
 #include "analysis/convert/bridge_perl.h"
+#include "analysis/convert/bridge_ruby.h"
 #include "analysis/convert/bridge_vbscript.h"
 #include "analysis/convert/bridge_vim.h"
 
@@ -18,7 +19,7 @@ Translation VimToHub(std::u16string_view pattern, std::string_view flags, std::u
 Translation VimFromHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
   return TranslatePcre2ToVim(pattern, flags);
 }
-WrittenReplacement VimReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+WrittenReplacement VimReplacement(const std::vector<TemplatePiece>& pieces, bool, std::u16string_view, Notes& notes) {
   return {WriteVimReplacement(pieces, notes), std::nullopt};
 }
 
@@ -37,7 +38,7 @@ Translation LuaToHub(std::u16string_view pattern, std::string_view flags, std::u
 Translation LuaFromHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
   return TranslateJavascriptToLua(pattern, flags);
 }
-WrittenReplacement LuaReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+WrittenReplacement LuaReplacement(const std::vector<TemplatePiece>& pieces, bool, std::u16string_view, Notes& notes) {
   return {WriteLuaReplacement(pieces, notes), std::nullopt};
 }
 
@@ -62,7 +63,7 @@ void VbscriptChecks(std::u16string_view pattern, std::string_view flags, std::u1
                     bool from_x, Notes& notes) {
   AddVbscriptChecks(pattern, flags, from_x, notes);
 }
-WrittenReplacement VbscriptReplacement(const std::vector<TemplatePiece>& pieces, bool escapes,
+WrittenReplacement VbscriptReplacement(const std::vector<TemplatePiece>& pieces, bool escapes, std::u16string_view,
                                        Notes& notes) {
   return {WriteVbscriptReplacement(pieces, escapes, notes), escapes};
 }
@@ -83,7 +84,7 @@ void EmacsChecks(std::u16string_view pattern, std::string_view flags, std::u16st
                  Notes& notes) {
   AddEmacsChecks(pattern, flags, notes);
 }
-WrittenReplacement EmacsReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+WrittenReplacement EmacsReplacement(const std::vector<TemplatePiece>& pieces, bool, std::u16string_view, Notes& notes) {
   return {WriteEmacsReplacement(pieces, notes), std::nullopt};
 }
 
@@ -103,12 +104,32 @@ void PerlChecks(std::u16string_view pattern, std::string_view flags, std::u16str
                 Notes& notes) {
   AddPerlChecks(pattern, flags, notes);
 }
-WrittenReplacement PerlReplacement(const std::vector<TemplatePiece>& pieces, bool, Notes& notes) {
+WrittenReplacement PerlReplacement(const std::vector<TemplatePiece>& pieces, bool, std::u16string_view, Notes& notes) {
   return {WritePerlReplacement(pieces, notes), std::nullopt};
 }
 
 constexpr BridgeOps kPerl{Flavor::kPcre2, PerlToHub,          PerlFromHub, PerlChecks, nullptr,
                           AddPerlTargetChecks, PerlReplacement,
+                          /*relabel_translation_notes=*/true,
+                          /*relabel_core_notes_from=*/false};
+
+Translation RubyToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslateRubyToPcre2(pattern, flags);
+}
+Translation RubyFromHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslatePcre2ToRuby(pattern, flags);
+}
+void RubyChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view, bool,
+                Notes& notes) {
+  AddRubyChecks(pattern, flags, notes);
+}
+WrittenReplacement RubyReplacement(const std::vector<TemplatePiece>& pieces, bool,
+                                   std::u16string_view pattern, Notes& notes) {
+  return {WriteRubyReplacement(pieces, pattern, notes), std::nullopt};
+}
+
+constexpr BridgeOps kRuby{Flavor::kPcre2, RubyToHub,          RubyFromHub, RubyChecks, nullptr,
+                          AddRubyTargetChecks, RubyReplacement,
                           /*relabel_translation_notes=*/true,
                           /*relabel_core_notes_from=*/false};
 
@@ -118,6 +139,7 @@ const BridgeOps* FindBridge(Flavor flavor) {
   switch (flavor) {
     case Flavor::kVim: return &kVim;
     case Flavor::kLua: return &kLua;
+    case Flavor::kRuby: return &kRuby;
     case Flavor::kPerl: return &kPerl;
     case Flavor::kEmacs: return &kEmacs;
     case Flavor::kVbscript: return &kVbscript;

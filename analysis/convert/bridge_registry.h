@@ -38,8 +38,9 @@ struct BridgeOps {
   // engine given the bridged flavor's pattern, or nullptr.
   void (*after_core)(std::u16string_view pattern, std::string_view flags, catalogue::Flavor target,
                      Notes& notes);
+  // `pattern` is the bridged flavor's (the replacement's groups are its).
   WrittenReplacement (*write_replacement)(const std::vector<TemplatePiece>& pieces, bool escapes,
-                                          Notes& notes);
+                                          std::u16string_view pattern, Notes& notes);
   // In the notes of the translation to the hub, the hub's label becomes the
   // target's (Ruby, Perl, Swift, Emacs).
   bool relabel_translation_notes;

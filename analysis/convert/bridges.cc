@@ -168,7 +168,7 @@ Conversion ToBridge(const BridgeOps& ops, const ConversionInput& input, Flavor f
     const bool escapes = core.replacement_escapes.value_or(false);
     const std::vector<TemplatePiece> pieces =
         ReadTemplatePieces(*core.replacement, escapes, core.pattern, core.flags, hub);
-    WrittenReplacement written = ops.write_replacement(pieces, escapes, notes);
+    WrittenReplacement written = ops.write_replacement(pieces, escapes, c.pattern, notes);
     if (ops.replacement_check != nullptr) ops.replacement_check(c.flags, written.text, notes);
     c.replacement = std::move(written.text);
     c.replacement_escapes = written.escapes;

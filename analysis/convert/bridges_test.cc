@@ -93,6 +93,13 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
       // Python's \d knows every script, with a only ASCII; Perl's every script unless (?a).
       {Flavor::kPython, Flavor::kPerl, R"((?P<y>\d+))", "g", R"((?<y>\d+))", "g", {}},
       {Flavor::kPython, Flavor::kPerl, R"((?P<y>\d+))", "ga", R"((?a)(?<y>\d+))", "g", {}},
+      {Flavor::kRuby, Flavor::kPcre2, "^a", "g", "^a", "gmu", {}},
+      {Flavor::kPcre2, Flavor::kRuby, "(a)(?<n>b)", "g", "(?<_1>a)(?<n>b)", "g",
+       {"Ruby doesn’t capture unnamed groups in a pattern with named ones, so they are named _1, "
+        "_2… here"}},
+      {Flavor::kRuby, Flavor::kJava, "^a", "", "^a", "m",
+       {"Java’s ^ (with MULTILINE) doesn’t match at the very end of the text, so not in an empty "
+        "one; Ruby’s does"}},
       {Flavor::kEmacs, Flavor::kVim, R"(\(a\|b\)\{2\})", "g", R"(\(a\|b\)\{2})", "g", {}},
   };
   for (const Row& r : rows) {
@@ -130,6 +137,9 @@ TEST(ConvertThroughBridge, Replacements) {
       {Flavor::kLua, Flavor::kJavascript, "(a)b", "%1%%", "$1%"},
       {Flavor::kJavascript, Flavor::kVbscript, "(?<n>a)", "$<n>", "$1"},
       {Flavor::kEmacs, Flavor::kPcre2, R"(\(a\))", R"(<\1\&>)", "<$1$0>"},
+      {Flavor::kPcre2, Flavor::kRuby, "(a)(?<n>b)", "$1${n}", R"(\k<_1>\k<n>)"},
+      {Flavor::kPerl, Flavor::kPcre2, "(a)", "[$1]", "[$1]"},
+      {Flavor::kPcre2, Flavor::kPerl, "(?<n>a)", "$n.$0", "$+{n}.$&"},
       {Flavor::kPcre2, Flavor::kEmacs, "(a)", R"(\$1$0)", R"(\\\1\&)"},
   };
   for (const Rep& r : reps) {
