@@ -197,7 +197,10 @@ void FamilyConverter::WriteCharNode(const PatternNode& node, std::u16string& out
              u" in either case",
          NoteSeverity::kDiffers);
   }
-  if (node.text.empty() || ReadsBackSame(node, written, in_class)) {
+  // Only an escape is kept as written: a plain character can read back the
+  // same alone and still mean something else in place (a - in a class).
+  const bool escape = !written.empty() && written[0] == u'\\';
+  if (node.text.empty() || (escape && ReadsBackSame(node, written, in_class))) {
     if (to_ == Flavor::kJavascript && written.find(u"\\u{") != std::u16string_view::npos) wrote_unicode_syntax_ = true;
     out += written;
     return;

@@ -260,7 +260,10 @@ void FamilyConverter::WriteGroup(const PatternNode& node, std::u16string& out, i
       if ((to_ == Flavor::kJava || to_ == Flavor::kIcu) && !ValidJavaName(name)) {
         Note(label + u" group names are letters and digits, starting with a letter, so “" + name + u"” won’t do");
       }
-      out += (to_ == Flavor::kPython ? u"(?P<" : u"(?<") + name + u">";
+      // Go before 1.22 and RE2 before 2023 read only (?P<name>…), which the
+      // newer ones read too.
+      const bool p_form = to_ == Flavor::kPython || InGoFamily(to_);
+      out += (p_form ? u"(?P<" : u"(?<") + name + u">";
       write_body(out);
       close(out);
       return;

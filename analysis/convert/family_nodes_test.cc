@@ -115,6 +115,8 @@ TEST(FamilyNodes, Classes) {
 TEST(FamilyNodes, GroupsAndQuantifiers) {
   ExpectRows({
       {"pcre2", "go", "(?=a)b", "", "(?=a)b", "", {"lost: Go has no lookarounds"}},
+      {"pcre2", "re2", "(?<n>a)", "", "(?P<n>a)", "", {}},
+      {"python", "rust", "(?P<n>a)", "", "(?<n>a)", "", {}},
       {"pcre2", "javascript", "(?>a)", "", "(?>a)", "", {"lost: JavaScript has no atomic groups"}},
       {"pcre2", "java", "(?<a_b>x)", "", "(?<a_b>x)", "",
        {"lost: Java group names are letters and digits, starting with a letter, so “a_b” won’t do"}},
