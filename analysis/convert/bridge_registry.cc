@@ -4,6 +4,7 @@
 #include "analysis/convert/bridge_lua.h"
 #include "analysis/convert/bridge_perl.h"
 #include "analysis/convert/bridge_ruby.h"
+#include "analysis/convert/bridge_swift.h"
 #include "analysis/convert/bridge_vbscript.h"
 #include "analysis/convert/bridge_vim.h"
 
@@ -133,12 +134,36 @@ constexpr BridgeOps kRuby{Flavor::kPcre2, RubyToHub,          RubyFromHub, RubyC
                           /*relabel_translation_notes=*/true,
                           /*relabel_core_notes_from=*/false};
 
+Translation SwiftToHub(std::u16string_view pattern, std::string_view flags, std::u16string_view) {
+  return TranslateSwiftToPcre2(pattern, flags);
+}
+Translation SwiftFromHub(std::u16string_view pattern, std::string_view flags,
+                         std::u16string_view other) {
+  return TranslatePcre2ToSwift(pattern, flags, other);
+}
+void SwiftChecks(std::u16string_view pattern, std::string_view flags, std::u16string_view, bool,
+                 Notes& notes) {
+  AddSwiftChecks(pattern, flags, notes);
+}
+WrittenReplacement SwiftReplacement(const std::vector<TemplatePiece>& pieces, bool,
+                                    std::u16string_view, Notes& notes) {
+  bool escapes = false;
+  std::u16string text = WriteSwiftReplacement(pieces, &escapes, notes);
+  return {std::move(text), escapes};
+}
+
+constexpr BridgeOps kSwift{Flavor::kPcre2, SwiftToHub,           SwiftFromHub, SwiftChecks, nullptr,
+                           AddSwiftTargetChecks, SwiftReplacement,
+                           /*relabel_translation_notes=*/true,
+                           /*relabel_core_notes_from=*/false};
+
 }  // namespace
 
 const BridgeOps* FindBridge(Flavor flavor) {
   switch (flavor) {
     case Flavor::kVim: return &kVim;
     case Flavor::kLua: return &kLua;
+    case Flavor::kSwift: return &kSwift;
     case Flavor::kRuby: return &kRuby;
     case Flavor::kPerl: return &kPerl;
     case Flavor::kEmacs: return &kEmacs;
