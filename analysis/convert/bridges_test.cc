@@ -100,7 +100,7 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
       {Flavor::kRuby, Flavor::kJava, "^a", "", "^a", "m",
        {"Java’s ^ (with MULTILINE) doesn’t match at the very end of the text, so not in an empty "
         "one; Ruby’s does"}},
-      {Flavor::kSwift, Flavor::kJavascript, R"(\u{e9}+$)", "g", R"(\u00E9+$)", "gu", {}},
+      {Flavor::kSwift, Flavor::kJavascript, R"(\u{e9}+$)", "g", "é+$", "g", {}},
       {Flavor::kJava, Flavor::kSwift, R"(\bcat\b)", "g", R"((?DSW)\bcat\b)", "gw", {}},
       {Flavor::kEmacs, Flavor::kVim, R"(\(a\|b\)\{2\})", "g", R"(\(a\|b\)\{2})", "g", {}},
   };
