@@ -136,6 +136,11 @@ void FamilyConverter::WriteCodePoint(char32_t c, std::u16string& out, bool in_cl
     case '\f': out += u"\\f"; return;
     default: break;
   }
+  if (to_ == Flavor::kDotnet && in_class && c > 0xFFFF) {
+    Note(u".NET reads a character beyond U+FFFF in a class as its two UTF-16 halves, so the class matches "
+         u"differently",
+         NoteSeverity::kDiffers);
+  }
   if (IsPlainVisible(c)) {
     AppendUtf16(out, c);
     return;
@@ -168,11 +173,6 @@ void FamilyConverter::WriteCodePoint(char32_t c, std::u16string& out, bool in_cl
       } else {
         const char32_t v = c - 0x10000;
         out += u"\\u" + Hex(0xD800 + (v >> 10), 4) + u"\\u" + Hex(0xDC00 + (v & 0x3FF), 4);
-        if (in_class) {
-          Note(u".NET reads a character beyond U+FFFF in a class as its two UTF-16 halves, so the class matches "
-               u"differently",
-               NoteSeverity::kDiffers);
-        }
       }
       return;
     default:

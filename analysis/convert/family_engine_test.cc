@@ -108,6 +108,21 @@ TEST_F(FamilyEngine, ConvertedPatternsMatchAlike) {
       {"posix-ere", "python", "[[:alpha:]]+[^a]", "gm", "<&>", "xyz\nab"},
       {"python", "re2", "(?P<n>\\w)\\s", "g", "\\g<n>", "a b c"},
       {"pcre2", "python", "(?i:A)b(?#note)", "g", "[$0]", "ab Ab aB"},
+      {"python", "pcre2", "\\w+", "g", "<\\g<0>>", "héllo wörld"},
+      {"pcre2", "python", "\\w+", "g", "<$0>", "héllo wörld"},
+      {"pcre2", "python", "\\w+", "gi", "<$0>", "HÉllo"},
+      {"pcre2", "posix-ere", "\\w+\\s\\S", "g", "<$0>", "héllo wörld ab c"},
+      {"posix-bre", "pcre2", "\\(a\\)\\{2\\}*b", "g", "[\\1&]", "aab aaaab b"},
+      {"pcre2", "posix-bre", "x{2}[.*]\\$\\^\\+", "g", "[$0]", "xx.$^+ xx*$^+"},
+      {"dotnet", "python", "(?<y>\\d+)-(\\w)", "g", "$1|${y}|$2", "12-a 3-b"},
+      {"python", "dotnet", "(?P<y>\\d+)-(\\w)", "g", "\\1|\\g<y>|\\2", "12-a 3-b"},
+      {"pcre2", "re2", "a{2,}?|b*", "", "[$0]", "aaab"},
+      {"pcre2", "python", "\\Qa.b\\E+", "g", "_", "a.bbb axb"},
+      {"pcre2", "dotnet", "\\x{1F600}+", "g", "_", "x😀😀y"},
+      {"pcre2", "dotnet", "😀{2}", "g", "_", "x😀😀y"},
+      {"pcre2", "python", "[^\\W\\d]+", "g", "_", "ab12cd"},
+      {"pcre2", "python", "a\\Z", "g", "_", "ba\n"},
+      {"pcre2", "dotnet", "(?m)^a$", "g", "_", "a\nb\na"},
   };
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " → " + c.to + ": " + c.pattern);

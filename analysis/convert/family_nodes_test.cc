@@ -20,6 +20,9 @@ TEST(FamilyNodes, Characters) {
         "differently"}},
       {"pcre2", "go", "\\x{85}", "", "\\x{85}", "", {}},
       {"pcre2", "dotnet", "\\x{F0000}+", "", "(?:\\uDB80\\uDC00)+", "", {}},
+      {"pcre2", "dotnet", "😀+[😀]", "", "(?:😀)+[😀]", "",
+       {"differs: .NET reads a character beyond U+FFFF in a class as its two UTF-16 halves, so the class matches "
+        "differently"}},
       {"pcre2", "javascript", "a\\.b\\*", "", "a\\.b\\*", "", {}},
       {"pcre2", "python", "\\Qa.b\\E", "", "a\\.b", "", {}},
       {"pcre2", "python", "a\\ b # c", "x", "a\\ b # c", "x", {}},

@@ -252,10 +252,9 @@ void FamilyConverter::WriteQuantified(const PatternNode& node, std::u16string& o
 
   std::u16string body;
   Write(target, body, depth + 1);
-  // .NET writes a character beyond U+FFFF as two escapes, which a
-  // quantifier must take together.
-  const bool split_char = to_ == Flavor::kDotnet && target.type == NodeType::kChar && target.text.size() == 2 &&
-                          body.size() > 6;
+  // .NET reads a character beyond U+FFFF, written or escaped, as its two
+  // UTF-16 halves, which a quantifier must take together.
+  const bool split_char = to_ == Flavor::kDotnet && target.type == NodeType::kChar && target.text.size() == 2;
   const bool wrap = (target.type == NodeType::kQuantified && to_ != Flavor::kRust && !to_posix_) || split_char;
   if (atomic_wrap) out += u"(?>";
   if (wrap) out += u"(?:";
