@@ -3,27 +3,27 @@
 // setting says so, and checks the result in both real engines.
 import AxeBuilder from "@axe-core/playwright";
 import { expect, type Page, test } from "@playwright/test";
-import { editorText, fill } from "./editors";
+import { editorText } from "./editors";
 
 const bar = (page: Page) => page.locator("#convert-bar");
 
-async function start(page: Page, settings: Record<string, string> = {}) {
-  await page.addInitScript((stored) => {
-    if (sessionStorage.getItem("convert-bar-started")) return;
-    sessionStorage.setItem("convert-bar-started", "1");
-    localStorage.setItem("quilvex:settings", JSON.stringify(stored));
-    localStorage.setItem(
-      "quilvex:v1",
-      JSON.stringify({ flavor: "pcre2", pattern: "", flags: "g", text: "Born 1984, moved 2001." }),
-    );
-  }, settings);
+/** A page with the settings given and a PCRE2 workspace whose pattern finds the two years in its text. */
+async function start(page: Page, settings: Record<string, string> = {}, flavor = "pcre2", pattern = "(?<y>\\d{4})") {
+  await page.addInitScript(
+    ({ stored, workspace }) => {
+      if (sessionStorage.getItem("convert-bar-started")) return;
+      sessionStorage.setItem("convert-bar-started", "1");
+      localStorage.setItem("quilvex:settings", JSON.stringify(stored));
+      localStorage.setItem("quilvex:v1", JSON.stringify(workspace));
+    },
+    { stored: settings, workspace: { flavor, pattern, flags: "g", text: "Born 1984, moved 2001." } },
+  );
   await page.goto("/");
   await expect(page.locator("#status")).toContainText("ms");
 }
 
 test("switching PCRE2 to Python offers the Python spelling, and Convert puts it in as one undoable edit", async ({ page }) => {
   await start(page);
-  await fill(page, "pattern", "(?<y>\\d{4})");
   await expect(page.locator("#status")).toContainText("2 matches");
   await page.locator("#flavor").selectOption("python");
 
@@ -45,7 +45,6 @@ test("switching PCRE2 to Python offers the Python spelling, and Convert puts it 
 
 test("“Keep as is” leaves the pattern, and a later switch still converts from the flavor it was written in", async ({ page }) => {
   await start(page);
-  await fill(page, "pattern", "(?<y>\\d{4})");
   await page.locator("#flavor").selectOption("python");
   await expect(bar(page)).toBeVisible();
   await page.locator("#convert-keep").click();
@@ -59,7 +58,6 @@ test("“Keep as is” leaves the pattern, and a later switch still converts fro
 
 test("with “convert” the switch converts at once and the check line proves it", async ({ page }) => {
   await start(page, { flavorSwitch: "convert" });
-  await fill(page, "pattern", "(?<y>\\d{4})");
   await expect(page.locator("#status")).toContainText("2 matches");
   await page.locator("#flavor").selectOption("python");
 
@@ -72,7 +70,6 @@ test("with “convert” the switch converts at once and the check line proves i
 
 test("with “keep” a switch shows nothing", async ({ page }) => {
   await start(page, { flavorSwitch: "keep" });
-  await fill(page, "pattern", "(?<y>\\d{4})");
   await page.locator("#flavor").selectOption("python");
   await expect(page.locator("#status")).toContainText("ms");
   await expect(bar(page)).toBeHidden();
@@ -80,10 +77,8 @@ test("with “keep” a switch shows nothing", async ({ page }) => {
 });
 
 test("a conversion with notes looks for an example and can add it to the text", async ({ page }) => {
-  await start(page);
   // JavaScript's \d is ASCII only; .NET's takes every script's digits.
-  await page.locator("#flavor").selectOption("javascript");
-  await fill(page, "pattern", "\\d+");
+  await start(page, {}, "javascript", "\\d+");
   await page.locator("#flavor").selectOption("dotnet");
 
   await expect(page.locator("#convert-title")).toHaveText("It reads the same in .NET, with these differences:");
@@ -100,7 +95,6 @@ test("a conversion with notes looks for an example and can add it to the text", 
 
 test("typing in the pattern hides the bar", async ({ page }) => {
   await start(page);
-  await fill(page, "pattern", "(?<y>\\d{4})");
   await page.locator("#flavor").selectOption("python");
   await expect(bar(page)).toBeVisible();
   await page.locator("#pattern-editor .cm-content").press("End");
