@@ -159,16 +159,15 @@ constexpr BridgeOps kSwift{Flavor::kPcre2, SwiftToHub,           SwiftFromHub, S
 
 }  // namespace
 
-const BridgeOps* FindBridge(Flavor flavor) {
+const BridgeOps& FindBridge(Flavor flavor) {
   switch (flavor) {
-    case Flavor::kVim: return &kVim;
-    case Flavor::kLua: return &kLua;
-    case Flavor::kSwift: return &kSwift;
-    case Flavor::kRuby: return &kRuby;
-    case Flavor::kPerl: return &kPerl;
-    case Flavor::kEmacs: return &kEmacs;
-    case Flavor::kVbscript: return &kVbscript;
-    default: return nullptr;
+    case Flavor::kVim: return kVim;
+    case Flavor::kRuby: return kRuby;
+    case Flavor::kPerl: return kPerl;
+    case Flavor::kSwift: return kSwift;
+    case Flavor::kEmacs: return kEmacs;
+    case Flavor::kVbscript: return kVbscript;
+    default: return kLua;
   }
 }
 

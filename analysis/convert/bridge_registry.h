@@ -49,8 +49,9 @@ struct BridgeOps {
   bool relabel_core_notes_from;
 };
 
-// The bridge of `flavor`, or nullptr when it has none (yet).
-[[nodiscard]] const BridgeOps* FindBridge(catalogue::Flavor flavor);
+// The bridge of `flavor`. REQUIRES: vim, ruby, perl, swift, emacs, vbscript
+// or lua.
+[[nodiscard]] const BridgeOps& FindBridge(catalogue::Flavor flavor);
 
 }  // namespace qx::convert::bridge
 

@@ -84,19 +84,6 @@ Conversion Step(const ConversionInput& input, Flavor from, Flavor to) {
   return ConvertThroughBridge(input, from, to);
 }
 
-// Kept as written, for a flavor whose bridge is not built yet.
-Conversion NotAvailable(const ConversionInput& input, Flavor from, Flavor to) {
-  Conversion c;
-  c.pattern = input.pattern;
-  c.flags = OrderFlags(input.flags, FlagOrder(to));
-  c.replacement = input.replacement;
-  c.notes.push_back(ConversionNote{U("Converting from ") + Label(from) + U(" to ") + Label(to) +
-                                       U(" isn’t available yet: the pattern is kept as written"),
-                                   NoteSeverity::kLost});
-  SetChanged(c, input);
-  return c;
-}
-
 Conversion FromBridge(const BridgeOps& ops, const ConversionInput& input, Flavor x, Flavor to) {
   const Flavor hub = ops.hub;
   const std::u16string target_label = Label(to);
@@ -193,10 +180,9 @@ Conversion ConvertThroughBridge(const ConversionInput& input, Flavor from, Flavo
   const std::optional<Flavor> bridged = BridgedFlavor(from, to);
   if (!bridged || from == to) return Step(input, from, to);
   if (catalogue::IsCppFlavor(*bridged)) return ConvertStdRegex(input, from, to);
-  const BridgeOps* ops = FindBridge(*bridged);
-  if (ops == nullptr) return NotAvailable(input, from, to);
-  if (from == *bridged) return FromBridge(*ops, input, from, to);
-  return ToBridge(*ops, input, from, to);
+  const BridgeOps& ops = FindBridge(*bridged);
+  if (from == *bridged) return FromBridge(ops, input, from, to);
+  return ToBridge(ops, input, from, to);
 }
 
 }  // namespace qx::convert
