@@ -123,6 +123,23 @@ TEST_F(FamilyEngine, ConvertedPatternsMatchAlike) {
       {"pcre2", "python", "[^\\W\\d]+", "g", "_", "ab12cd"},
       {"pcre2", "python", "a\\Z", "g", "_", "ba\n"},
       {"pcre2", "dotnet", "(?m)^a$", "g", "_", "a\nb\na"},
+      {"pcre2", "posix-ere", "(?i)ab", "g", "_", "AB ab aB"},
+      {"posix-ere", "pcre2", "\\<ab\\>", "g", "_", "ab abc cab ab"},
+      {"posix-ere", "python", "\\<ab\\>", "g", "_", "ab abc cab ab"},
+      {"pcre2", "icu", "\\h+\\N", "g", "_", "a \tb\n"},
+      {"pcre2", "python", "\\N+", "g", "_", "ab\ncd"},
+      {"pcre2", "python", "(?<=ab)c", "g", "_", "abc xbc"},
+      {"pcre2", "python", "[[:^digit:]]+", "g", "_", "ab12cd"},
+      {"pcre2", "python", "[[:punct:]]+", "g", "_", "a!?b{c"},
+      {"posix-ere", "dotnet", "[[:space:]]x", "g", "_", "a x\tx"},
+      {"pcre2", "python", "x*+y", "g", "_", "xxy xx"},
+      {"pcre2", "icu", "a.c", "gs", "_", "a\nc abc"},
+      {"pcre2", "dotnet", "(?x) a b  # two letters\n | c", "g", "_", "ab c"},
+      {"pcre2", "python", "(?x) a b  # two letters\n | c", "g", "_", "ab c"},
+      {"pcre2", "dotnet", "[\\d\\-x]+", "g", "_", "1-2x y"},
+      {"pcre2", "posix-bre", "(?:a|b)c\\d", "g", "_", "ac1 bc2 cc3"},
+      {"python", "posix-bre", "(a)(?:x)\\1", "g", "<\\1>", "axa axb"},
+      {"pcre2", "python", "\\x{263A}\\t\\x{1}", "g", "_", "a\u263A\t\u0001"},
   };
   for (const EngineCase& c : cases) {
     SCOPED_TRACE(std::string(c.from) + " → " + c.to + ": " + c.pattern);
