@@ -41,27 +41,36 @@ void SetChanged(Conversion& c, const ConversionInput& input) {
               (c.replacement_escapes && *c.replacement_escapes != input.replacement_escapes);
 }
 
-// Drops a leading run of PCRE2's ASCII switches, with the u flag, when it
-// only undoes u for \d, \s and \w (the bridged flavors' classes are ASCII
-// anyway).
+// Drops a leading run of PCRE2's ASCII switches ((?aD)(?aS)(?aW)(?aP), one
+// at a time or together, or (?a) for all of them), with the u flag, when it
+// only takes u back for \d, \s and \w (the bridged flavors' classes are
+// ASCII anyway) and also for POSIX classes where the pattern has any.
 void DropAsciiPrefix(std::u16string& pattern, std::string& flags) {
   std::size_t at = 0;
   bool d = false, s = false, w = false, p = false;
-  while (pattern.compare(at, 4, u"(?aD") == 0 || pattern.compare(at, 4, u"(?aS") == 0 ||
-         pattern.compare(at, 4, u"(?aW") == 0 || pattern.compare(at, 4, u"(?aP") == 0) {
-    if (at + 4 >= pattern.size() || pattern[at + 4] != u')') break;
-    switch (pattern[at + 3]) {
-      case u'D': d = true; break;
-      case u'S': s = true; break;
-      case u'W': w = true; break;
-      default: p = true; break;
+  while (pattern.compare(at, 3, u"(?a") == 0) {
+    std::size_t i = at + 2;
+    bool any = false;
+    while (i < pattern.size() && pattern[i] == u'a') {
+      const char16_t next = i + 1 < pattern.size() ? pattern[i + 1] : 0;
+      if (next == u'D' || next == u'S' || next == u'W' || next == u'P') {
+        d = d || next == u'D';
+        s = s || next == u'S';
+        w = w || next == u'W';
+        p = p || next == u'P';
+        i += 2;
+      } else {
+        d = s = w = p = true;
+        i += 1;
+      }
+      any = true;
     }
-    at += 5;
+    if (!any || i >= pattern.size() || pattern[i] != u')') break;
+    at = i + 1;
   }
   if (!(d && s && w)) return;
   if (!p) {
-    const tree::ParsedPattern parsed =
-        tree::ParsePattern(Flavor::kPcre2, pattern, U(flags));
+    const tree::ParsedPattern parsed = tree::ParsePattern(Flavor::kPcre2, pattern, U(flags));
     if (Any(parsed.root, [](const tree::PatternNode& n) { return n.type == tree::NodeType::kPosix; })) {
       return;
     }

@@ -3,7 +3,14 @@
 #include <string>
 #include <vector>
 
+#include "analysis/convert/bridge_emacs.h"
+#include "analysis/convert/bridge_lua.h"
+#include "analysis/convert/bridge_perl.h"
+#include "analysis/convert/bridge_ruby.h"
+#include "analysis/convert/bridge_swift.h"
 #include "analysis/convert/bridge_test_support.h"
+#include "analysis/convert/bridge_vbscript.h"
+#include "analysis/convert/bridge_vim.h"
 #include "analysis/convert/bridges.h"
 #include "base/utf16.h"
 
@@ -102,6 +109,9 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
         "one; Ruby’s does"}},
       {Flavor::kSwift, Flavor::kJavascript, R"(\u{e9}+$)", "g", "é+$", "g", {}},
       {Flavor::kJava, Flavor::kSwift, R"(\bcat\b)", "g", R"((?DSW)\bcat\b)", "gw", {}},
+      // Swift's ASCII switches become PCRE2's, which Vim's ASCII classes make needless.
+      {Flavor::kSwift, Flavor::kVim, R"((?DSW)\d+)", "g", R"(\d\+)", "g", {}},
+      {Flavor::kSwift, Flavor::kVim, R"((?DW)\d+)", "g", R"(\d\+)", "g", {}},
       {Flavor::kEmacs, Flavor::kVim, R"(\(a\|b\)\{2\})", "g", R"(\(a\|b\)\{2})", "g", {}},
   };
   for (const Row& r : rows) {
@@ -155,3 +165,45 @@ TEST(ConvertThroughBridge, Replacements) {
 
 }  // namespace
 }  // namespace qx::convert
+
+namespace qx::convert::bridge {
+namespace {
+
+std::u16string Nested(std::u16string_view open, std::u16string_view close, int depth) {
+  std::u16string out;
+  for (int i = 0; i < depth; ++i) out += open;
+  out += u"a";
+  for (int i = 0; i < depth; ++i) out += close;
+  return out;
+}
+
+// Deep nesting reaches neither the stack's end nor an endless loop: each
+// translation gives an answer (what lies past the writers' depth limit is
+// copied as written).
+TEST(BridgeTranslations, DeepNestingIsSafe) {
+  constexpr int kDepth = 20000;
+  const std::u16string pcre = Nested(u"(?:", u")", kDepth);
+  const std::u16string js = Nested(u"(?:", u")", kDepth);
+  EXPECT_FALSE(TranslateVimToPcre2(Nested(u"\\%(", u"\\)", kDepth), "").pattern.empty());
+  EXPECT_FALSE(TranslatePcre2ToVim(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslateEmacsToPcre2(Nested(u"\\(?:", u"\\)", kDepth), "").pattern.empty());
+  EXPECT_FALSE(TranslatePcre2ToEmacs(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslateLuaToJavascript(Nested(u"(", u")", 30), "").pattern.empty());
+  EXPECT_FALSE(TranslateJavascriptToLua(js, "").pattern.empty());
+  EXPECT_FALSE(TranslateVbscriptToJavascript(js, "").pattern.empty());
+  EXPECT_FALSE(TranslateJavascriptToVbscript(js, "").pattern.empty());
+  EXPECT_FALSE(TranslateRubyToPcre2(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslatePcre2ToRuby(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslatePerlToPcre2(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslatePcre2ToPerl(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslateSwiftToPcre2(pcre, "").pattern.empty());
+  EXPECT_FALSE(TranslatePcre2ToSwift(pcre, "", u"PCRE2").pattern.empty());
+  Notes notes;
+  AddVimChecks(Nested(u"\\%(", u"\\)", kDepth), "g", u"PCRE2", notes);
+  AddPerlChecks(pcre, "", notes);
+  AddRubyChecks(pcre, "g", notes);
+  AddVbscriptChecks(js, "i", false, notes);
+}
+
+}  // namespace
+}  // namespace qx::convert::bridge
