@@ -3,6 +3,7 @@
 #include <cmath>
 #include <optional>
 
+#include "analysis/code/code_api.h"
 #include "analysis/convert/convert_api.h"
 #include "analysis/convert/witness_probes.h"
 #include "analysis/explain/commented_pattern.h"
@@ -309,6 +310,7 @@ constexpr Function kFunctions[] = {
     {"railroadDiagram", railroad::RailroadDiagramFn},
     {"witnessProbes", convert::WitnessProbesFn},
     {"convertPattern", convert::ConvertPatternFn},
+    {"generateCode", code::GenerateCodeFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

@@ -52,6 +52,10 @@
 //   convertPattern {pattern, flags?, replacement?, replacementEscapes?, from, to}
 //       → {pattern, flags, replacement?, replacementEscapes?, notes: [{message,
 //       severity}], changed} (analysis/convert/convert_api.h)
+//   generateCode {flavor, pattern, flags?, replacement?, replacementEscapes?,
+//       language?, operation?, shouldMatch?, shouldNotMatch?} → {languages:
+//       [{id, label, runs}], imports?, body?, code?, notes?, check?}: code
+//       using the pattern in a language (analysis/code/code_api.h)
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_
