@@ -172,6 +172,23 @@ class VbscriptToJs {
 
 std::u16string Unit4(char16_t unit) { return u"\\u" + Hex(unit, 4); }
 
+// JavaScript reads \c before a non-letter as a backslash and a c; VBScript
+// wants that backslash escaped.
+void EscapeLoneControlEscapes(Edits& edits, const PatternNode& n, std::u16string_view written) {
+  for (std::size_t i = 0; i + 1 < written.size(); ++i) {
+    if (written[i] != u'\\') continue;
+    if (written[i + 1] == u'c') {
+      const char16_t next = i + 2 < written.size() ? written[i + 2] : 0;
+      const bool letter = (next >= u'a' && next <= u'z') || (next >= u'A' && next <= u'Z');
+      if (!letter) {
+        const std::uint32_t at = n.start + static_cast<std::uint32_t>(i);
+        edits.Add(at, at + 1, u"\\\\");
+      }
+    }
+    ++i;
+  }
+}
+
 }  // namespace
 
 Translation TranslateVbscriptToJavascript(std::u16string_view pattern, std::string_view flags) {
@@ -219,6 +236,15 @@ Translation TranslateJavascriptToVbscript(std::u16string_view pattern, std::stri
               break;
             }
           }
+        } else if (n.number && static_cast<std::size_t>(*n.number) > parsed.groups.size()) {
+          // Without so many groups, JavaScript reads \101 as an octal escape.
+          std::uint32_t value = 0;
+          bool octal = written.size() > 1;
+          for (char16_t d : written.substr(1)) {
+            if (d < u'0' || d > u'7') octal = false;
+            value = value * 8 + (d - u'0');
+          }
+          if (octal && value < 0x100) edits.Add(n.start, n.end, u"\\x" + Hex(value, 2));
         }
         break;
       case NodeType::kDot:
@@ -249,13 +275,11 @@ Translation TranslateJavascriptToVbscript(std::u16string_view pattern, std::stri
         } else if (written.size() >= 2 && written[0] == u'\\' && written[1] >= u'0' &&
                    written[1] <= u'7' && c != 0 && c < 0x100) {
           edits.Add(n.start, n.end, u"\\x" + Hex(static_cast<std::uint32_t>(c), 2));
-        } else if (c == U'\\' && written == u"\\") {
-          // JavaScript reads \c before a non-letter as a backslash; VBScript
-          // wants the backslash escaped.
-          edits.Add(n.start, n.end, u"\\\\");
         }
+        EscapeLoneControlEscapes(edits, n, written);
         break;
       }
+      case NodeType::kLiteral: EscapeLoneControlEscapes(edits, n, written); break;
       default: break;
     }
     const bool in_class = item.in_class || n.type == NodeType::kClass;
