@@ -426,6 +426,12 @@ void FamilyConverter::WriteClass(const PatternNode& node, std::u16string& out, i
     Note(u"Not converted: an unclosed class");
     return;
   }
+  if (node.children.empty() && to_ != Flavor::kJavascript) {
+    // JavaScript's [] matches nothing and [^] anything; elsewhere [] would
+    // open a class holding ].
+    out += node.negated ? u"[\\s\\S]" : u"[^\\s\\S]";
+    return;
+  }
   if (node.children.size() == 1 && node.children[0].type == NodeType::kPosix && node.children[0].negated &&
       !KeepsPosixClasses(to_)) {
     out += node.negated ? u"[" : u"[^";
@@ -579,6 +585,11 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
     Note(u"Not converted: an unclosed class");
     return;
   }
+  if (node.children.empty()) {
+    KeepAsWritten(node, out);
+    Note(label + u" has no empty classes like [] and [^]");
+    return;
+  }
   if (!node.negated && node.children.size() == 1 && node.children[0].type == NodeType::kChar &&
       node.children[0].text == u"^") {
     out += u"\\^";
@@ -587,6 +598,7 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
   bool close_bracket = false;
   bool dash = false;
   bool caret = false;
+  bool open_bracket = false;  // last, where no . = : can follow it
   std::u16string items;
   for (std::size_t i = 0; i < node.children.size(); ++i) {
     const PatternNode& item = node.children[i];
@@ -598,6 +610,8 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
           dash = true;
         } else if (item.text == u"^" && items.empty()) {
           caret = true;
+        } else if (item.text == u"[") {
+          open_bracket = true;
         } else {
           WriteCharNode(item, items, true);
         }
@@ -641,6 +655,7 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
         break;
     }
   }
+  if (open_bracket) items += u"[";
   out += node.negated ? u"[^" : u"[";
   if (close_bracket) out += u"]";
   out += items;

@@ -162,6 +162,19 @@ std::u16string FamilyConverter::ModifierOpening(std::u16string_view modifiers, b
     letters = kept;
   };
   filter(on);
+  // Python turns a, L and u only on: they choose one of its matching modes.
+  if (to_ == Flavor::kPython) {
+    std::u16string kept;
+    for (char16_t c : off) {
+      if (c != u'a' && c != u'u') {
+        kept += c;
+      } else if (refused.find(c) == std::u16string::npos) {
+        if (!refused.empty()) refused += u", ";
+        refused += c;
+      }
+    }
+    off = kept;
+  }
   filter(off);
   if (!refused.empty()) Note(label + u" has no inline " + refused + u" mode");
   // Outside extended mode the writer drops blanks and writes a space as

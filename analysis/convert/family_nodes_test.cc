@@ -111,6 +111,8 @@ TEST(FamilyNodes, Classes) {
        {"lost: Python has no class intersection (&&)", "lost: Python has no classes within classes"}},
       {"pcre2", "dotnet", "\\b[^a]", "", "\\b(?:[^a]|[^\\s\\S])", "", {}},
       {"posix-ere", "dotnet", "[^a]", "m", "[^a\\n]", "m", {}},
+      {"javascript", "pcre2", "[]a[^]", "", "[^\\s\\S]a[\\s\\S]", "", {}},
+      {"javascript", "go", "^*a^+", "", "a^", "", {}},
       {"pcre2", "javascript", "[a\\]\\-^]", "", "[a\\]\\-\\^]", "", {}},
   });
 }
@@ -135,6 +137,7 @@ TEST(FamilyNodes, GroupsAndQuantifiers) {
        {"differs: JavaScript clears the groups inside a repeated group on each repetition; the other flavors "
         "keep their last match"}},
       {"pcre2", "dotnet", "a{2,}+", "", "(?>a{2,})", "", {}},
+      {"java", "python", "(?-u:a)", "", "(?:a)", "", {"lost: Python has no inline u mode"}},
       {"pcre2", "rust", "a{2,}?b{,3}", "", "a{2,}?b{0,3}", "", {}},
       {"pcre2", "python", "(?R)", "", "(?R)", "", {"lost: Python has no recursion like (?R) or (?1)"}},
       {"pcre2", "java", "a(*SKIP)b", "", "a(*SKIP)b", "", {"lost: Java has no (*SKIP) and the like"}},

@@ -49,6 +49,9 @@ TEST(FamilyToPosix, ClassesAndClassEscapes) {
       {"pcre2", "posix-ere", "[a\\]-]", "", "[]a-]", "", {}},
       {"pcre2", "posix-ere", "[\\^a]", "", "[a^]", "", {}},
       {"pcre2", "posix-ere", "[\\^]", "", "\\^", "", {}},
+      {"javascript", "posix-ere", "[[.a.]", "", "[.a.[]", "", {}},
+      {"javascript", "posix-ere", "[]", "", "[]", "", {"lost: POSIX ERE has no empty classes like [] and [^]"}},
+      {"javascript", "posix-bre", "^*a", "", "a", "", {}},
       {"pcre2", "posix-ere", "[\\^\\-]", "", "[-^]", "", {}},
       {"pcre2", "posix-ere", "[\\t]", "", "[\t]", "",
        {"lost: A control character in a class can’t be written in POSIX ERE: in a bracket expression a "

@@ -200,6 +200,13 @@ void FamilyConverter::WriteQuantified(const PatternNode& node, std::u16string& o
   }
   const PatternNode& target = node.children[0];
 
+  // A repeated anchor matches where the anchor does, or anywhere when it may
+  // be left out; several engines refuse the repetition itself.
+  if (target.type == NodeType::kAnchor) {
+    if (node.min > 0) Write(target, out, depth + 1);
+    return;
+  }
+
   // Notes on how the repetition matches.
   if (CanMatchEmpty(target)) {
     Note(u"A repeated or optional part that can match an empty string, like (a?)*, matches and captures "

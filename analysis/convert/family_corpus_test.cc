@@ -1,0 +1,104 @@
+// The family core over the readers' fuzz corpus, between every pair of family
+// flavors: no input may crash it, a note is never given twice, and a pattern
+// that read cleanly and converted without a `lost` note must read cleanly in
+// the target too.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <vector>
+
+#include "analysis/convert/family_test_support.h"
+#include "analysis/tree/parse_pattern.h"
+
+namespace qx::convert::testing {
+namespace {
+
+constexpr catalogue::Flavor kFamily[] = {
+    catalogue::Flavor::kJavascript, catalogue::Flavor::kPcre2,    catalogue::Flavor::kPython,
+    catalogue::Flavor::kDotnet,     catalogue::Flavor::kJava,     catalogue::Flavor::kIcu,
+    catalogue::Flavor::kGo,         catalogue::Flavor::kRe2,      catalogue::Flavor::kRust,
+    catalogue::Flavor::kPosixEre,   catalogue::Flavor::kPosixBre,
+};
+
+// The corpus file as the fuzz target reads it: a flavor byte, a flags byte,
+// then UTF-16 units. Only the units are used here.
+std::u16string PatternOf(const std::vector<std::uint8_t>& bytes) {
+  std::u16string pattern;
+  for (std::size_t i = 2; i + 1 < bytes.size(); i += 2) {
+    pattern.push_back(static_cast<char16_t>(bytes[i] | (bytes[i + 1] << 8)));
+  }
+  return pattern;
+}
+
+// Some readers take a backwards range like [z-a], or a reference to a group
+// that is not there, without an error mark, though the engines refuse them
+// (or read the reference as something else); such a source is not a clean one.
+bool ReaderLenient(const tree::ParsedPattern& parsed) {
+  std::vector<const tree::PatternNode*> stack{&parsed.root};
+  while (!stack.empty()) {
+    const tree::PatternNode* node = stack.back();
+    stack.pop_back();
+    if (node->type == tree::NodeType::kRange && node->children.size() == 2 &&
+        node->children[0].text > node->children[1].text) {
+      return true;
+    }
+    if (node->type == tree::NodeType::kBackref && node->number &&
+        (parsed.groups.empty() || *node->number > parsed.groups.back().number)) {
+      return true;
+    }
+    for (const tree::PatternNode& child : node->children) stack.push_back(&child);
+  }
+  return false;
+}
+
+TEST(FamilyCorpus, EveryPairKeepsItsPromises) {
+  const std::filesystem::path corpus = QX_FUZZ_CORPUS;
+  std::vector<std::u16string> patterns;
+  for (const auto& entry : std::filesystem::directory_iterator(corpus)) {
+    std::ifstream file(entry.path(), std::ios::binary);
+    const std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    patterns.push_back(PatternOf(bytes));
+  }
+  // A few of the constructs the corpus may lack, so every pair sees them.
+  for (const char* extra : {"(?<y>\\d{4})-(\\d\\d)\\k<y>", "(?i)a(?x: b )[^\\W\\d]+?\\b$", "(?:ab)+(c)\\1",
+                            "[[:alpha:]][a-z&&[^b]]\\p{Lu}\\h\\R\\N", "\\Aa++\\Z|x{2,5}?"}) {
+    patterns.push_back(Utf8ToUtf16(extra));
+  }
+  ASSERT_GT(patterns.size(), 5u) << "no corpus in " << corpus;
+  int unclean = 0;
+  for (const std::u16string& pattern : patterns) {
+    for (const char* flags : {"g", "gimsx"}) {
+      for (catalogue::Flavor from : kFamily) {
+        const std::string from_flags = catalogue::EffectiveFlags(from, flags);
+        const tree::ParsedPattern parsed = tree::ParsePattern(from, pattern, AsciiToUtf16(from_flags));
+        const bool clean = tree::TreeParsesCleanly(parsed.root) && !ReaderLenient(parsed);
+        for (catalogue::Flavor to : kFamily) {
+          if (from == to) continue;
+          ConversionInput input;
+          input.pattern = pattern;
+          input.flags = flags;
+          const Conversion c = ConvertFamily(input, from, to);
+          std::set<std::u16string> seen;
+          bool lost = false;
+          for (const ConversionNote& note : c.notes) {
+            EXPECT_TRUE(seen.insert(note.message).second) << "twice: " << Utf8(note.message);
+            lost = lost || note.severity == NoteSeverity::kLost;
+          }
+          if (clean && !lost && !tree::ParsesCleanly(to, c.pattern, AsciiToUtf16(c.flags))) {
+            ADD_FAILURE() << catalogue::Info(from).id << " → " << catalogue::Info(to).id << " /" << flags << ": "
+                          << Utf8(pattern).substr(0, 200) << "\n  wrote " << Utf8(c.pattern).substr(0, 200)
+                          << " /" << c.flags;
+            if (++unclean > 30) return;
+          }
+        }
+      }
+    }
+  }
+}
+
+}  // namespace
+}  // namespace qx::convert::testing
