@@ -138,11 +138,32 @@ std::u16string Octal3(char32_t c) {
   return out;
 }
 
+// A basic grammar reads ^ and $ as characters away from the pattern's ends:
+// the note, for a run of characters that holds one unescaped.
+void NoteMidAnchors(const PatternNode& n, std::u16string_view written, std::size_t size,
+                    const std::u16string& label, Notes& notes) {
+  for (std::size_t i = 0; i < written.size(); ++i) {
+    if (written[i] == u'\\') {
+      ++i;
+      continue;
+    }
+    const std::size_t at = n.start + i;
+    if ((written[i] == u'^' && at != 0) || (written[i] == u'$' && at + 1 != size)) {
+      notes.Add(label + U(" reads ^ as an anchor only at the very start, and $ only at the very "
+                          "end; elsewhere they are characters"));
+      return;
+    }
+  }
+}
+
 Translation PatchPosixGrammar(std::u16string_view pattern, std::string_view hub_flags,
                               Flavor grammar, Notes& notes) {
   const Flavor hub = StdRegexHub(grammar);
   const bool basic = hub == Flavor::kPosixBre;
-  const bool grep = grammar == Flavor::kCppGrep || grammar == Flavor::kCppEgrep;
+  // grep and egrep take a line break between alternatives; only grep (a
+  // basic grammar) has no | for them.
+  const bool grep = grammar == Flavor::kCppGrep;
+  const bool newline_alternatives = grep || grammar == Flavor::kCppEgrep;
   const bool awk = grammar == Flavor::kCppAwk;
   const std::u16string label = U("std::regex::") + GrammarName(grammar);
   const tree::ParsedPattern parsed = tree::ParsePattern(hub, pattern, U(hub_flags));
@@ -212,13 +233,14 @@ Translation PatchPosixGrammar(std::u16string_view pattern, std::string_view hub_
         break;
       case NodeType::kChar: {
         const char32_t c = CodePoint(n);
+        if (basic && !item.in_class) NoteMidAnchors(n, written, pattern.size(), label, notes);
         if (item.in_class) {
           if (awk && c == U'\\') edits.Add(n.start, n.end, u"\\\\");
           break;
         }
         if (written.size() >= 2 && written[0] == u'\\' &&
             std::u16string_view(u"xnrtfae").find(written[1]) != std::u16string_view::npos) {
-          if (grep && c == U'\n') {
+          if (newline_alternatives && c == U'\n') {
             notes.Add(label + U(" reads a line break as the start of another alternative, so it "
                                 "can’t match one"));
           }
@@ -232,6 +254,9 @@ Translation PatchPosixGrammar(std::u16string_view pattern, std::string_view hub_
         }
         break;
       }
+      case NodeType::kLiteral:
+        if (basic) NoteMidAnchors(n, written, pattern.size(), label, notes);
+        break;
       default: break;
     }
     const bool in_class = item.in_class || n.type == NodeType::kClass;
@@ -362,7 +387,10 @@ Conversion ConvertStdRegex(const ConversionInput& input, Flavor from, Flavor to)
   Notes notes;
 
   Conversion core;
-  if (source_hub == target_hub) {
+  // Two grammars of one hub still differ in how they read (awk's \101 is a
+  // character, egrep's a reference), so the core reads the source as its
+  // grammar then; only a grammar to itself is left alone.
+  if (from == to) {
     core.pattern = input.pattern;
     core.flags = input.flags;
     core.replacement = input.replacement;

@@ -81,6 +81,23 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
         "std::regex’s classes know only ASCII (the C locale)"}},
       {Flavor::kCppBasic, Flavor::kCppGrep, R"(a\+b)", "w", R"(a\{1,\}b)", "w", {}},
       {Flavor::kPcre2, Flavor::kCppAwk, R"(a\tb)", "", R"(a\011b)", "", {}},
+      {Flavor::kJavascript, Flavor::kCppBasic, "a^b$c", "", "a^b$c", "",
+       {"C++ basic reads ^ as an anchor only at the start of the pattern, a group or an alternative",
+        "C++ basic reads $ as an anchor only at the end of the pattern, a group or an alternative",
+        "std::regex::basic reads ^ as an anchor only at the very start, and $ only at the very "
+        "end; elsewhere they are characters"}},
+      // egrep takes | as extended does, inside groups too.
+      {Flavor::kJavascript, Flavor::kCppEgrep, "(a|b)c", "", "(a|b)c", "", {}},
+      {Flavor::kJavascript, Flavor::kCppGrep, "(a|b)c", "", R"(\(a\|b\)c)", "",
+       {"POSIX takes the longest match of all the alternatives; the Perl family takes the first "
+        "alternative that matches, so a|ab finds a there, ab in POSIX",
+        "std::regex::grep separates alternatives only by line breaks, so not inside a group",
+        "Not converted: Mismatched \\( and \\)"}},
+      // Two grammars of one hub: awk's \101 is a character, egrep's a reference.
+      {Flavor::kCppAwk, Flavor::kCppEgrep, R"(a\101)", "w", "aA", "w", {}},
+      {Flavor::kJavascript, Flavor::kCppEcmascript, "(?<=a)b", "", "(?<=a)b", "",
+       {"std::regex has no lookbehind, so this pattern won’t compile in C++",
+        "Not converted: std::regex’s ECMAScript has no lookbehind"}},
       // Emacs's translation notes name the target.
       {Flavor::kEmacs, Flavor::kPcre2, R"(\(?3:x\))", "g", "(x)", "gmu",
        {"PCRE2 numbers its groups in order: Emacs’s \\(?3:…\\) is group 1 there"}},
@@ -148,6 +165,7 @@ TEST(ConvertThroughBridge, Replacements) {
       {Flavor::kJavascript, Flavor::kLua, "(a)b", "$1%$&", "%1%%%0"},
       {Flavor::kLua, Flavor::kJavascript, "(a)b", "%1%%", "$1%"},
       {Flavor::kJavascript, Flavor::kVbscript, "(?<n>a)", "$<n>", "$1"},
+      {Flavor::kJavascript, Flavor::kCppEcmascript, "(?<y>a)", "$<y>-$&", "$1-$&"},
       {Flavor::kEmacs, Flavor::kPcre2, R"(\(a\))", R"(<\1\&>)", "<$1$0>"},
       {Flavor::kPcre2, Flavor::kRuby, "(a)(?<n>b)", "$1${n}", R"(\k<_1>\k<n>)"},
       {Flavor::kPerl, Flavor::kPcre2, "(a)", "[$1]", "[$1]"},
