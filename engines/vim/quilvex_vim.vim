@@ -10,7 +10,7 @@
 "
 " Requests:
 "   {"op": "vm_compile", "pattern", "wrappable", "attempt", "bounds": [...],
-"    "fails": [...], "lookaround", "icase"}
+"    "fails": [...], "lookaround", "multiline", "icase"}
 "   {"op": "vm_find", "reload", "all", "limit", "template" (or null), "room"}
 " Answers: {"ok": true} | {"error": message} |
 "   {"hits": [[start, end, g1 start, g1 end, ...], ...],
@@ -129,6 +129,7 @@ function! s:Compile(request) abort
   let s:fails = a:request.fails
   let s:has_bounds = a:request.attempt !=# a:request.wrappable
   let s:lookaround = a:request.lookaround
+  let s:multiline = a:request.multiline
   return {'ok': v:true}
 endfunction
 
@@ -199,46 +200,87 @@ function! s:Full() abort
   return s:limit > 0 && len(s:found) >= s:limit
 endfunction
 
-" :s's loop on one line from `col`, after a match that ended there (`prev`
-" is that column, or -1 at a line's start): an empty match where the last
-" one ended is skipped by one character; a match that runs on into a later
-" line is followed by a search there even without g. Returns the line it
-" ended on.
-function! s:Chain(line, col, prev) abort
-  let [line, col, prev] = [a:line, a:col, a:prev]
+" :s's loop (do_sub in ex_cmds.c) on one line from `col`, one search at a
+" time. `prev` is the column where the last match ended (-1 at a line's
+" start, where the first search is always made); `again` says that match ran
+" over a line break, after which :s searches once more in the line it ended
+" in even without g. Before every later search, as :s does: without g (and
+" no such match) it stops; an empty match where the last one ended is
+" skipped by one character; and when the search would start at the end of
+" the line after a match within one line, it stops there, unless the
+" pattern can match a line break (so "\ze" on "ab" makes no match after b).
+" A match may start in a later line than its search (a line break before
+" \zs): :s goes on in that line, and when it then stops without searching
+" again it takes up the line after the one that search began in.
+" Returns the line to go on after.
+function! s:Chain(line, col, prev, again) abort
+  let [line, col, prev, again] = [a:line, a:col, a:prev, a:again]
+  let first = a:prev < 0
+  let lines = again ? 2 : 1
+  let resume = -1
   while line <= line('$') && !s:Full()
+    if !first
+      if (!s:all && !again) || (lines <= 1 && !s:multiline && col >= strlen(getline(line)))
+        if resume > 0
+          let s:reordered = 1
+          return resume
+        endif
+        return line
+      endif
+    endif
     let hit = s:One(s:has_bounds || col > 0 ? s:wrappable : s:pattern, line, col, v:true)
     if empty(hit)
       break
     endif
-    if col == prev && hit.e == s:Flat(line, col)
+    let first = v:false
+    let again = v:false
+    if col == prev && hit.l == line && hit.e == s:Flat(line, col)
       let text = getline(line)
       if col >= strlen(text)
         break
       endif
       " One character on (a NUL, held as a line feed, is one byte).
       let col += max([1, strlen(matchstr(text, '.', col))])
+      let lines = 1
+      let resume = -1
       continue
     endif
     let hit.origin = [line, col]
     call add(s:found, hit)
+    let resume = hit.l > line ? line : -1
     let [end_line, end_col] = s:LineCol(hit.e)
-    if end_line == hit.l && !s:all
-      return end_line
-    endif
+    let lines = end_line - hit.l + 1
+    let again = end_line > hit.l && end_line <= line('$')
     let [line, col, prev] = [end_line, end_col, end_col]
   endwhile
   return line
 endfunction
 
+" A line searched again after a match that started in it (see Chain) may
+" find matches the real :s, searching the line already replaced, never
+" sees: those overlapping an earlier match are dropped, and the rest are
+" put in text order.
+function! s:InOrder() abort
+  call sort(s:found, {a, b -> a.s != b.s ? a.s - b.s : a.e - b.e})
+  let kept = []
+  for hit in s:found
+    if !empty(kept) && (hit.s < kept[-1].e || (hit.s == kept[-1].s && hit.e == kept[-1].e))
+      continue
+    endif
+    call add(kept, hit)
+  endfor
+  let s:found = kept
+endfunction
+
 function! s:Walk() abort
   let s:found = []
+  let s:reordered = 0
   let line = 1
   while line <= line('$') && !s:Full()
     if s:has_bounds
       " Each match's attempt is looked for again from where its search
       " began, so walk one search at a time.
-      let line = s:Chain(line, 0, -1) + 1
+      let line = s:Chain(line, 0, -1, v:false) + 1
       continue
     endif
     let s:stopped = 0
@@ -251,8 +293,11 @@ function! s:Walk() abort
     if empty(s:next)
       break
     endif
-    let line = s:Chain(s:next[0], s:next[1], s:next[1]) + 1
+    let line = s:Chain(s:next[0], s:next[1], s:next[1], v:true) + 1
   endwhile
+  if s:reordered
+    call s:InOrder()
+  endif
 endfunction
 
 " --- Groups -----------------------------------------------------------------

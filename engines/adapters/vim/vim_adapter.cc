@@ -262,6 +262,7 @@ class VimAdapter final : public EngineAdapter {
     request.Set(u"bounds", Strings(forms.bounds));
     request.Set(u"fails", Strings(forms.fails));
     request.Set(u"lookaround", forms.lookaround);
+    request.Set(u"multiline", forms.multiline);
     request.Set(u"icase", flags.find(u'i') != std::u16string_view::npos);
     compile_request_ = std::move(request);
     group_count_ = std::min<std::size_t>(forms.group_count, 9);

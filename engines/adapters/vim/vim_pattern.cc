@@ -93,6 +93,7 @@ class Reader {
   std::vector<std::pair<std::size_t, Level>> bounds_;  // the user's \zs and \ze
   bool trailing_backslash_ = false;
   bool lookaround_ = false;
+  bool multiline_ = false;
   std::size_t group_count_ = 0;
 
  private:
@@ -155,7 +156,11 @@ class Reader {
         case u'@':
           if (level_ != Level::kVeryMagic) lookaround_ = true;
           return i + 2;
+        case u'n':
+          multiline_ = true;
+          return i + 2;
         case u'_':
+          multiline_ = true;
           if (i + 2 < p_.size() && p_[i + 2] == u'[') return Collection(i + 2);
           return std::min(p_.size(), i + 2 + (i + 2 < p_.size() ? CharLength(i + 2) : 0));
         default:
@@ -230,7 +235,9 @@ class Reader {
     static constexpr std::u16string_view kInRange = u"]^-n\\";
     static constexpr std::u16string_view kAbbreviations = u"nrtebdoxuU";
     std::size_t i = open + 1;
-    if (i < p_.size() && p_[i] == u'^') ++i;
+    const bool negated = i < p_.size() && p_[i] == u'^';
+    if (negated) ++i;
+    bool takes_line_break = false;
     if (i < p_.size() && (p_[i] == u']' || p_[i] == u'-')) ++i;
     while (i < p_.size() && p_[i] != u']') {
       const char16_t c = p_[i];
@@ -242,6 +249,8 @@ class Reader {
       } else if (c == u'\\' && i + 1 < p_.size() &&
                  (kInRange.find(p_[i + 1]) != std::u16string_view::npos ||
                   kAbbreviations.find(p_[i + 1]) != std::u16string_view::npos)) {
+        // "[^\n]" matches what "." does; only "[\n]" takes a line break.
+        takes_line_break = takes_line_break || (p_[i + 1] == u'n' && !negated);
         i += 2;
       } else if (c == u'[') {
         const std::size_t length = ClassAt(i);
@@ -250,7 +259,9 @@ class Reader {
         ++i;
       }
     }
-    return i < p_.size() ? i + 1 : open + 1;
+    if (i >= p_.size()) return open + 1;
+    multiline_ = multiline_ || takes_line_break;
+    return i + 1;
   }
 
   Level level_ = Level::kMagic;
@@ -270,6 +281,7 @@ VimPatternForms ReadVimPattern(std::u16string_view pattern) {
   VimPatternForms forms;
   forms.group_count = reader.group_count_;
   forms.lookaround = reader.lookaround_;
+  forms.multiline = reader.multiline_;
   forms.wrappable = Apply(pattern, common);
 
   std::vector<Edit> attempt;

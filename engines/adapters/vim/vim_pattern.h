@@ -29,6 +29,10 @@ struct VimPatternForms {
   // Whether the pattern has a lookaround (\@=, \@!, \@<=, \@<!, \@>),
   // the one place a group can lie outside its match's attempt.
   bool lookaround = false;
+  // Whether the pattern can match a line break (\n, any \_x, or a
+  // collection holding \n): Vim's re_multiline, which lets :s search on
+  // from the end of a line after a match there.
+  bool multiline = false;
   // The pattern, meaning the same, written so that it still means that
   // inside \%( … \m\) after a column condition: a leading literal * becomes
   // \* and a final lone backslash \\.

@@ -69,6 +69,22 @@ TEST(ReadVimPattern, WritesWhatAWrapperWouldChange) {
   EXPECT_EQ(Utf16ToUtf8(ReadVimPattern(u"a\\\\").wrappable), "a\\\\");
 }
 
+// Vim's re_multiline: a pattern that can match a line break lets :s search
+// on from a line's end.
+TEST(ReadVimPattern, SaysWhetherThePatternCanMatchALineBreak) {
+  const struct {
+    std::u16string_view pattern;
+    bool multiline;
+  } kCases[] = {
+      {u"a\\nb", true},     {u"\\_s", true},   {u"\\_[ab]", true},  {u"[a\\n]", true},
+      {u"\\v\\n", true},  {u"[^\\n]", false}, {u"a\\\\n", false}, {u"\\ze", false},
+      {u"b\\@!", false},   {u"[\\n", true},  {u"n", false},  // an unclosed [ is a character
+  };
+  for (const auto& c : kCases) {
+    EXPECT_EQ(ReadVimPattern(c.pattern).multiline, c.multiline) << Utf16ToUtf8(c.pattern);
+  }
+}
+
 TEST(ReadVimPattern, CountsGroupsPastNine) {
   std::u16string pattern;
   for (int k = 0; k < 10; ++k) pattern += u"\\(a\\)";
