@@ -570,7 +570,17 @@ void FamilyConverter::WriteClass(const PatternNode& node, std::u16string& out, i
     }
     if (subtracting) out += u"]";
   } else {
-    for (const PatternNode& item : node.children) write_item(item);
+    for (const PatternNode& item : node.children) {
+      // [:x:], [.x.] and [=x=] at a class's start read as POSIX syntax in
+      // several targets.
+      if (&item == &node.children.front() && item.type == NodeType::kChar && item.text.size() == 1 &&
+          (item.text[0] == u':' || item.text[0] == u'.' || item.text[0] == u'=') && to_ != Flavor::kJavascript) {
+        out += u'\\';
+        out += item.text[0];
+        continue;
+      }
+      write_item(item);
+    }
   }
   if (from_posix_ && node.negated && multiline_) out += u"\\n";
   out += u"]";
@@ -588,6 +598,13 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
   if (node.children.empty()) {
     KeepAsWritten(node, out);
     Note(label + u" has no empty classes like [] and [^]");
+    return;
+  }
+  // POSIX has no [:^name:]; alone in a class it is the other class negated.
+  if (node.children.size() == 1 && node.children[0].type == NodeType::kPosix && node.children[0].negated) {
+    std::u16string name = node.children[0].text;
+    if (!name.empty() && name[0] == u'^') name.erase(0, 1);
+    out += (node.negated ? u"[[:" : u"[^[:") + name + u":]]";
     return;
   }
   if (!node.negated && node.children.size() == 1 && node.children[0].type == NodeType::kChar &&
@@ -633,6 +650,7 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
         break;
       case NodeType::kPosix:
         items += SourceOf(item);
+        if (item.negated) Note(u"A negated POSIX class like [:^alpha:] can only be converted on its own in a class");
         break;
       case NodeType::kEquivalence:
         Note(label + u" has no equivalence classes like [[=e=]]");

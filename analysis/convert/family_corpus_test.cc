@@ -34,8 +34,9 @@ std::u16string PatternOf(const std::vector<std::uint8_t>& bytes) {
   return pattern;
 }
 
-// Some readers take a backwards range like [z-a], or a reference to a group
-// that is not there, without an error mark, though the engines refuse them
+// Some readers take a backwards range like [z-a], a reference to a group
+// that is not there, or a group name that is no identifier without an error
+// mark, though the engines refuse them
 // (or read the reference as something else); such a source is not a clean one.
 bool ReaderLenient(const tree::ParsedPattern& parsed) {
   std::vector<const tree::PatternNode*> stack{&parsed.root};
@@ -44,6 +45,11 @@ bool ReaderLenient(const tree::ParsedPattern& parsed) {
     stack.pop_back();
     if (node->type == tree::NodeType::kRange && node->children.size() == 2 &&
         node->children[0].text > node->children[1].text) {
+      return true;
+    }
+    if (node->type == tree::NodeType::kGroup && node->name &&
+        node->name->find_first_not_of(u"abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789_") !=
+            std::u16string::npos) {
       return true;
     }
     if (node->type == tree::NodeType::kBackref && node->number &&
@@ -64,8 +70,16 @@ TEST(FamilyCorpus, EveryPairKeepsItsPromises) {
     patterns.push_back(PatternOf(bytes));
   }
   // A few of the constructs the corpus may lack, so every pair sees them.
-  for (const char* extra : {"(?<y>\\d{4})-(\\d\\d)\\k<y>", "(?i)a(?x: b )[^\\W\\d]+?\\b$", "(?:ab)+(c)\\1",
-                            "[[:alpha:]][a-z&&[^b]]\\p{Lu}\\h\\R\\N", "\\Aa++\\Z|x{2,5}?"}) {
+  for (const char* extra : {
+           "(?<y>\\d{4})-(\\d\\d)\\k<y>", "(?i)a(?x: b )[^\\W\\d]+?\\b$", "(?:ab)+(c)\\1",
+           "[[:alpha:]][a-z&&[^b]]\\p{Lu}\\h\\R\\N", "\\Aa++\\Z|x{2,5}?", "(?m)^a$|\\Gb\\Kc", "[\\]\\[\\-^]+[-a][a-]",
+           "\\x{263A}\\u263A\\t\\n\\r\\f\\v\\e\\a\\0\\cA", "(?P<n>a)(?P=n)(?(n)b|c)", "(?=a)(?!b)(?<=c)(?<!d)(?>e)",
+           "a*?b+?c??d{2}?e{2,}?f{2,3}?", "a*+b++c?+d{2,3}+", "[\\d\\D][\\w\\W][\\s\\S]\\d\\D\\w\\W\\s\\S",
+           "\\p{Greek}\\P{L}\\p{Script=Latin}\\pL\\p{^Lu}", "(?i:a)(?-i:b)(?s-m:.)(?x:  c d )", "a{,3}b{3,}c{3}",
+           "[[:^alpha:]][[:digit:][:space:]]", "(a)|(?<n>b)\\2\\1\\k<n>\\g{-1}", "\\b\\B\\<\\>\\A\\z\\Z$^",
+           "(?#comment)a # tail", "a.b\\.c\\\\d", "\\Qa.b*c\\E+", "(?|(a)|(b))(?R)(?1)", "(*SKIP)(*FAIL)|x",
+           "[😀-😃]😀+\\x{1F600}", "(?u:\\w)(?-u:\\w)(?a:\\w)", "[\\p{L}--[a-z]][\\w&&\\d][\\w~~a]", "(?x) a\\ b [ ] \\# ",
+           "\\N{LATIN SMALL LETTER A}\\x41\\101\\o{101}", "(?(DEFINE)(?<d>\\d))(?&d)", "(?<a-b>x)(?<c>)"}) {
     patterns.push_back(Utf8ToUtf16(extra));
   }
   ASSERT_GT(patterns.size(), 5u) << "no corpus in " << corpus;

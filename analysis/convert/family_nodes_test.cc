@@ -113,6 +113,7 @@ TEST(FamilyNodes, Classes) {
       {"posix-ere", "dotnet", "[^a]", "m", "[^a\\n]", "m", {}},
       {"javascript", "pcre2", "[]a[^]", "", "[^\\s\\S]a[\\s\\S]", "", {}},
       {"javascript", "go", "^*a^+", "", "a^", "", {}},
+      {"javascript", "pcre2", "[:a:][.]", "", "[\\:a:][\\.]", "", {}},
       {"pcre2", "javascript", "[a\\]\\-^]", "", "[a\\]\\-\\^]", "", {}},
   });
 }
