@@ -146,6 +146,85 @@ void CheckAgainst(Flavor flavor, const std::string& command, const char* script)
   }
 }
 
+// The other way: the flavor's own patterns, converted to PCRE2, find what the
+// program finds with them.
+void CheckFrom(Flavor flavor, const std::vector<Probe>& probes, const std::string& command,
+               const char* script) {
+  std::vector<std::string> lines;
+  std::vector<std::string> expected;
+  std::vector<std::string> labels;
+  for (const Probe& probe : probes) {
+    ConversionInput input{Utf8ToUtf16(probe.pattern), "g", std::nullopt, false};
+    Conversion c = ConvertThroughBridge(input, flavor, Flavor::kPcre2);
+    for (const char* text : probe.texts) {
+      lines.push_back(std::string(probe.pattern) + "\x01" + text);
+      expected.push_back(Pcre2First(Utf8(c.pattern), text));
+      labels.push_back(std::string(probe.pattern) + " as " + Utf8(c.pattern) + " on \"" + text + "\"");
+    }
+  }
+  const readers::BatchAnswer answer = readers::RunBatch(command, script, lines);
+  ASSERT_TRUE(answer.ok) << answer.failure;
+  ASSERT_EQ(answer.lines.size(), lines.size());
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(expected[i], answer.lines[i]) << labels[i];
+  }
+}
+
+TEST(BridgesAgainstTheirPrograms, VimPatternsFindInPcre2WhatVimFinds) {
+  const std::string vim = readers::FindProgram("vim");
+  ASSERT_FALSE(vim.empty()) << "vim is missing: it comes with ./quilvex setup (vim-nox)";
+  const std::vector<Probe> probes = {
+      {R"(\<\d\+\>)", {"a42 17 b", "x1"}},
+      {R"(foo\zsbar)", {"foobar"}},
+      {R"(foo\zebar)", {"foobar foo"}},
+      {R"(\(ab\)\{2}c)", {"xabababc"}},
+      {R"(a\{-1,}b)", {"aaab"}},
+      {R"(a\{-}b)", {"aaab"}},
+      {R"(\v(\w+)\s+\1)", {"say the the end"}},
+      {R"(fu\%[nction])", {"func()", "f"}},
+      {R"(\a\+\d)", {"..ab7"}},
+      {R"(\h\w*)", {"9 ab9"}},
+      {R"(\x\+)", {"zz0fA"}},
+      {R"([^a-c]\+)", {"abxyc"}},
+      {R"(\%(ab\)\+)", {"xababy"}},
+      {R"(\(a\)\@<=b)", {"cbab"}},
+      {R"(a\(b\)\@!)", {"abac"}},
+      {R"(.*\&a.)", {"xay"}},
+      {R"(\Va.b)", {"axb a.b"}},
+      {R"(\M^a*)", {"a*b"}},
+      {R"([[:alpha:]]\+)", {"12abc3"}},
+      {R"(\s\S)", {"a b"}},
+      {R"(x\{2,3}\|y)", {"xxxxy", "ay"}},
+      {R"(\%^a)", {"aa"}},
+      {R"(a\{,2}b)", {"aaab"}},
+  };
+  CheckFrom(Flavor::kVim, probes, "'" + vim + "' -u NONE -i NONE -N -es -c 'source $QX_SCRIPT'",
+            kVimScript);
+}
+
+TEST(BridgesAgainstTheirPrograms, EmacsPatternsFindInPcre2WhatEmacsFinds) {
+  const std::string emacs = readers::FindProgram("emacs");
+  ASSERT_FALSE(emacs.empty()) << "emacs is missing: it comes with ./quilvex setup (emacs-nox)";
+  const std::vector<Probe> probes = {
+      {R"(\(?:ab\)+)", {"xababy"}},
+      {R"(a+?b)", {"aaab"}},
+      {R"(\(a\|bc\)+d)", {"abcad"}},
+      {R"(x\{2,3\})", {"xxxx"}},
+      {R"([[:digit:]]+)", {"ab123"}},
+      {R"(\`ab)", {"abab", "cab"}},
+      {R"(ab\')", {"abab"}},
+      {R"(\<cat\>)", {"a cat", "concat"}},
+      {R"(\_<foo\_>)", {"a foo b", "foobar"}},
+      {R"([]a]+)", {"x]a]y"}},
+      {R"([^a-c]+)", {"abxyc"}},
+      {R"(\(a\)\1)", {"xaay"}},
+      {R"(\s-+x)", {"a  x"}},
+      {R"([z-a]b)", {"ab"}},
+      {R"(\(?2:a\)\(b\))", {"ab"}},
+  };
+  CheckFrom(Flavor::kEmacs, probes, "'" + emacs + "' -Q --batch -l \"$QX_SCRIPT\"", kEmacsScript);
+}
+
 TEST(BridgesAgainstTheirPrograms, VimFindsWhatPcre2Finds) {
   const std::string vim = readers::FindProgram("vim");
   ASSERT_FALSE(vim.empty()) << "vim is missing: it comes with ./quilvex setup (vim-nox)";
