@@ -102,21 +102,40 @@ export async function deflateRaw(bytes: Uint8Array): Promise<Uint8Array> {
   return deflated;
 }
 
+/** Compressed bytes handed to the inflater at a time: DEFLATE makes at most about 1,032 bytes of one, so a piece inflates to about 1 MB at most. */
+const FEED_BYTES = 1024;
+
 /**
  * The inflated bytes of raw DEFLATE data, or null when the data is damaged,
  * truncated, followed by anything, or inflates past `limit` bytes.
  * `progress` hears the bytes inflated so far after each chunk.
+ *
+ * The data goes in piece by piece while the output is read: WebKit inflates
+ * whatever one write holds into one chunk, so a bomb written whole would be
+ * inflated whole before its size could be seen.
  */
-export function inflateRaw(
+export async function inflateRaw(
   bytes: Uint8Array,
   limit: number,
   progress?: (bytes: number) => void,
 ): Promise<Uint8Array | null> {
-  let stream: ReadableStream<Uint8Array>;
+  let stream: DecompressionStream;
   try {
-    stream = through(bytes, new DecompressionStream("deflate-raw"));
+    stream = new DecompressionStream("deflate-raw");
   } catch {
-    return Promise.resolve(null);
+    return null;
   }
-  return drain(stream, limit, progress);
+  const writer = stream.writable.getWriter();
+  let stopped = false;
+  const feeding = (async () => {
+    for (let at = 0; at < bytes.length && !stopped; at += FEED_BYTES) {
+      await writer.write(bytes.subarray(at, at + FEED_BYTES) as Uint8Array<ArrayBuffer>);
+    }
+    if (!stopped) await writer.close();
+  })().catch(() => {});
+  const inflated = await drain(stream.readable as ReadableStream<Uint8Array>, limit, progress);
+  stopped = true;
+  if (inflated === null) await writer.abort().catch(() => {});
+  await feeding;
+  return inflated;
 }
