@@ -57,7 +57,7 @@ class LuaAdapter final : public EngineAdapter {
       // Lua works on bytes: the replaced text is put together in bytes.
       if (replacement) found.utf8_spans.emplace_back(lua_match.start, lua_match.end);
     }
-    if (replacement) found.utf8_replacements = module_.Replacements();
+    if (replacement) found.utf8_replacements = module_.TakeReplacements();
     return found;
   }
 

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 struct lua_State;
@@ -84,6 +85,9 @@ class LuaModule {
 
   [[nodiscard]] const std::vector<LuaMatch>& Matches() const { return matches_; }
   [[nodiscard]] const std::vector<std::string>& Replacements() const { return replacements_; }
+  // Hands the replacements over (a replaced text can be hundreds of
+  // megabytes), leaving none.
+  [[nodiscard]] std::vector<std::string> TakeReplacements() { return std::move(replacements_); }
   [[nodiscard]] const std::string& Message() const { return message_; }
 
  private:

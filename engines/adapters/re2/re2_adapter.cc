@@ -64,7 +64,7 @@ class Re2Adapter final : public EngineAdapter {
       // in bytes.
       if (replacement) found.utf8_spans.emplace_back(static_cast<std::size_t>(at[0]), static_cast<std::size_t>(at[1]));
     }
-    if (replacement) found.utf8_replacements = module_.Replacements();
+    if (replacement) found.utf8_replacements = module_.TakeReplacements();
     return found;
   }
 

@@ -17,6 +17,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace re2 {
@@ -71,6 +72,8 @@ class Re2Module {
   [[nodiscard]] std::span<const std::int32_t> Offsets(long i) const;
   // One rewritten string per match, after a Find with a rewrite.
   [[nodiscard]] const std::vector<std::string>& Replacements() const { return replacements_; }
+  // Hands the rewritten strings over, leaving none.
+  [[nodiscard]] std::vector<std::string> TakeReplacements() { return std::move(replacements_); }
 
   [[nodiscard]] const std::string& Message() const { return message_; }
 
