@@ -225,3 +225,39 @@ TEST(BridgeTranslations, DeepNestingIsSafe) {
 
 }  // namespace
 }  // namespace qx::convert::bridge
+
+namespace qx::convert {
+namespace {
+
+// Every pair with a bridged flavor on a side gives an answer, whichever
+// bridges it passes through (two bridged flavors, a grammar and a bridge),
+// and the answer reads back in the target without a crash.
+TEST(ConvertThroughBridge, EveryPairAnswers) {
+  const char* patterns[] = {"(a|b)*c", "^x$", "[^a-z]+", "a{2,3}", "(x)y"};
+  int pairs = 0;
+  for (const catalogue::FlavorInfo& a : catalogue::Flavors()) {
+    if (catalogue::IsPomskyFlavor(a.flavor)) continue;
+    for (const catalogue::FlavorInfo& b : catalogue::Flavors()) {
+      if (catalogue::IsPomskyFlavor(b.flavor) || a.flavor == b.flavor) continue;
+      if (!BridgedFlavor(a.flavor, b.flavor)) continue;
+      ++pairs;
+      for (const char* p : patterns) {
+        SCOPED_TRACE(a.id + " to " + b.id + ": " + p);
+        ConversionInput input{Utf8ToUtf16(p), "g", Utf8ToUtf16("x"), false};
+        Conversion c = ConvertThroughBridge(input, a.flavor, b.flavor);
+        EXPECT_FALSE(c.pattern.empty());
+        EXPECT_TRUE(c.replacement.has_value());
+        for (char flag : c.flags) {
+          const auto& flags = catalogue::Info(b.flavor).flags;
+          EXPECT_TRUE(std::any_of(flags.begin(), flags.end(),
+                                  [&](const catalogue::Flag& f) { return f.letter == flag; }))
+              << "flag " << flag;
+        }
+      }
+    }
+  }
+  EXPECT_GT(pairs, 300);
+}
+
+}  // namespace
+}  // namespace qx::convert
