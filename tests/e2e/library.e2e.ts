@@ -111,7 +111,11 @@ test("saves the current pattern, finds it by search and uses it", async ({ page 
 test("a preset comes with its sample and tests, and deleting asks to confirm", async ({ page }) => {
   const titles = panel(page).locator(".library-section .library-title");
   await expect(titles).toHaveText(["My patterns", "Validation", "Dates and numbers", "Text cleanup", "Logs and identifiers", "Code and markup"]);
-  expect((await new AxeBuilder({ page }).include("#library-panel").analyze()).violations.filter((v) => v.impact === "serious" || v.impact === "critical")).toEqual([]);
+  for (const theme of ["light", "dark"]) {
+    await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
+    const { violations } = await new AxeBuilder({ page }).include("#library-panel").analyze();
+    expect(violations.filter((v) => v.impact === "serious" || v.impact === "critical"), theme).toEqual([]);
+  }
   await page.locator("#flavor").selectOption("javascript");
   await panel(page).getByRole("searchbox").fill("uuid");
   const uuid = panel(page).locator('.library-item[data-id="preset:uuid"]');

@@ -104,7 +104,11 @@ test("the dialog: boxes, note, a pasted link or fragment, a damaged one", async 
   await open.press("Enter");
   await expect(page.locator("#share-open-note")).toHaveText("That isn’t a Quilvex link.");
   await expect(dialog).toBeVisible();
-  expect((await new AxeBuilder({ page }).include("#share-dialog").analyze()).violations.filter((v) => v.impact === "serious" || v.impact === "critical")).toEqual([]);
+  for (const theme of ["light", "dark"]) {
+    await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
+    const { violations } = await new AxeBuilder({ page }).include("#share-dialog").analyze();
+    expect(violations.filter((v) => v.impact === "serious" || v.impact === "critical"), theme).toEqual([]);
+  }
 
   // A link made elsewhere opens by its fragment: only what follows "#" counts.
   await open.fill(withText.replace(/^[^#]*/, "https://quilvex.example/web/"));

@@ -68,12 +68,31 @@ async function saveExport(text: string): Promise<void> {
   await invoke("write_text_file_atomically", { path, contents: text });
 }
 
+/**
+ * Applies a library entry to the workspace, in its own flavor, with its
+ * sample as the text when asked; the pattern field gets the focus. A preset
+ * for another run flavor would first go through the converter, which the
+ * page doesn't have yet: it comes as it is, and the user is told.
+ */
+export function loadLibraryEntry(context: PanelContext, entry: LibraryEntry, withSample: boolean): void {
+  const { store, catalogue, commands } = context;
+  const flavor = entry.flavor ?? "javascript";
+  const runFlavor = catalogue.runFlavor(store.state.flavor);
+  commands.applyWorkspace(workspaceOf(entry, withSample));
+  commands.focus("pattern");
+  if (entry.id.startsWith("preset:") && runFlavor !== flavor) {
+    showToast(
+      `“${entry.name}” is written for ${catalogue.get(flavor).label}; converting it to ${catalogue.get(runFlavor).label} isn’t built yet, so it’s loaded as it is.`,
+    );
+  }
+}
+
 export const libraryPanel: Panel<null> = {
   name: "library",
   // The panel draws the library store, not the session's state.
   select: () => null,
   mount(host: HTMLElement, context: PanelContext) {
-    const { store, catalogue, commands } = context;
+    const { store, catalogue } = context;
     const library = new LibraryStore(hostLibraryFile(), pageKeyStorage(), (value) => catalogue.isFlavorId(value));
     let search = "";
     let status: string | null = null;
@@ -90,21 +109,6 @@ export const libraryPanel: Panel<null> = {
     const say = (message: string | null) => {
       status = message;
       draw();
-    };
-
-    const use = (entry: LibraryEntry, withSample: boolean) => {
-      const state = store.state;
-      const preset = entry.id.startsWith("preset:");
-      const flavor = entry.flavor ?? "javascript";
-      const runFlavor = catalogue.runFlavor(state.flavor);
-      commands.applyWorkspace(workspaceOf(entry, withSample));
-      commands.focus("pattern");
-      if (preset && runFlavor !== flavor) {
-        // The converter isn't in the page yet: the preset comes in its own flavor, and the user is told.
-        showToast(
-          `“${entry.name}” is written for ${catalogue.get(flavor).label}; converting it to ${catalogue.get(runFlavor).label} isn’t built yet, so it’s loaded as it is.`,
-        );
-      }
     };
 
     const save = async () => {
@@ -159,7 +163,7 @@ export const libraryPanel: Panel<null> = {
       save: () => void save(),
       import: () => void importFile(),
       export: () => void exportFile(),
-      use,
+      use: (entry, withSample) => loadLibraryEntry(context, entry, withSample),
       remove: (entry) => {
         library.remove(entry.id).catch((error: unknown) => say(reason(error)));
       },
