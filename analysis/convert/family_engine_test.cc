@@ -133,6 +133,8 @@ TEST_F(FamilyEngine, ConvertedPatternsMatchAlike) {
       {"pcre2", "python", "[[:punct:]]+", "g", "_", "a!?b{c"},
       {"posix-ere", "dotnet", "[[:space:]]x", "g", "_", "a x\tx"},
       {"pcre2", "python", "x*+y", "g", "_", "xxy xx"},
+      {"pcre2", "python", "(?U)a+b?", "g", "_", "aab a"},
+      {"pcre2", "icu", "a+?b??", "gU", "_", "aab a"},
       {"pcre2", "icu", "a.c", "gs", "_", "a\nc abc"},
       {"pcre2", "dotnet", "(?x) a b  # two letters\n | c", "g", "_", "ab c"},
       {"pcre2", "python", "(?x) a b  # two letters\n | c", "g", "_", "ab c"},

@@ -28,6 +28,8 @@ TEST(FamilyFlags, KeptDroppedAndNoted) {
       {"pcre2", "javascript", "a b", "x", "ab", "", {}},
       {"pcre2", "javascript", "a*?b+", "U", "a*b+?", "", {}},
       {"pcre2", "go", "a*?", "U", "a*?", "U", {}},
+      {"pcre2", "javascript", "(?U)a*b+?", "", "a*?b+", "", {}},
+      {"pcre2", "go", "(?U)a*", "", "(?U)a*", "", {}},
       {"dotnet", "javascript", "a", "r", "a", "", {"lost: JavaScript has no right-to-left matching"}},
       {"rust", "pcre2", "a", "R", "a", "",
        {"differs: PCRE2 has no CRLF mode: ^, $ and . see only \\n as a line break"}},

@@ -133,7 +133,9 @@ std::u16string FamilyConverter::ModifierOpening(std::u16string_view modifiers, b
   };
   const bool has_u = on.find(u'U') != std::u16string::npos || off.find(u'U') != std::u16string::npos;
   if (has_u && SwapsGreed(from_) != SwapsGreed(to_)) {
-    Note(u"Inline U means something else in " + label + u", so it is left out");
+    // A leading (?U) is carried over by flipping every quantifier instead.
+    const bool flipped = for_switch && leading_switch_ && flip_lazy_ && on.find(u'U') != std::u16string::npos;
+    if (!flipped) Note(u"Inline U means something else in " + label + u", so it is left out");
     remove(on, u'U');
     remove(off, u'U');
   }
@@ -206,6 +208,7 @@ void FamilyConverter::WriteInlineSwitch(const PatternNode& node, std::u16string&
     return;
   }
   const bool python_start = to_ == Flavor::kPython && at_start;
+  leading_switch_ = at_start;
   if (to_ == Flavor::kGo || to_ == Flavor::kRe2 || to_ == Flavor::kRust || to_ == Flavor::kPcre2 ||
       to_ == Flavor::kDotnet || to_ == Flavor::kJava || to_ == Flavor::kIcu || python_start ||
       (to_ == Flavor::kPython && has_off)) {

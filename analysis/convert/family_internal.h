@@ -176,6 +176,7 @@ class FamilyConverter {
   bool wrote_setop_ = false;
   bool wrote_unicode_syntax_ = false;  // \u{…} or \p{…} written for javascript
   int rust_ascii_depth_ = 0;           // inside Rust's (?-u:…)
+  bool leading_switch_ = false;        // writing a switch at the pattern's start
   bool first_in_sequence_ = true;  // the node being written opens its sequence
   bool last_in_sequence_ = true;   // … or closes it
   const PatternNode* root_ = nullptr;
