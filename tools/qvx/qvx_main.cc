@@ -53,6 +53,7 @@
 #include "engines/catalogue/catalogue.h"
 #include "engines/protocol/run_messages.h"
 #include "engines/worker/worker_process.h"
+#include "tools/qvx/code_command.h"
 #include "tools/qvx/convert_command.h"
 #include "tools/qvx/test_command.h"
 
@@ -64,6 +65,7 @@ constexpr char kUsage[] =
     "       qvx replacement --flavor F [--escapes] [--flags L] --pattern P TEMPLATE\n"
     "       qvx explain --flavor F [--flags L] [--json] PATTERN\n"
     "       qvx convert --from F --to G [--flags L] [--replace T] [--escapes] PATTERN\n"
+    "       qvx code --lang L --kind test|findall|replace|tests --flavor F [--flags L] [--replace T] PATTERN\n"
     "       qvx test FILE.quilvex | qvx test --library FILE.json\n";
 
 constexpr int kRunFailed = 1;
@@ -406,6 +408,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (command == "convert") return qvx::ConvertCommand(argc, argv);
+  if (command == "code") return qvx::CodeCommand(argc, argv);
   if (command == "test") return qvx::TestCommand(argc, argv);
   if (command != "run" && command != "parse" && command != "replacement" && command != "explain") {
     return Fail(kUsageError, "unknown command “" + command + "”\n" + kUsage);
