@@ -46,7 +46,8 @@ writeFileSync(
   sheets.map((path) => `/* ${relative(root, path)} */\n${readFileSync(path, "utf8")}`).join("\n"),
 );
 copyFileSync(join(root, "assets", "theme.js"), join(out, "assets", "theme.js"));
-copyFileSync(join(root, "build", "wasm", "core.wasm"), join(out, "assets", "core.wasm"));
+// QUILVEX_WASM: another build's core.wasm, for a page built side by side.
+copyFileSync(process.env.QUILVEX_WASM || join(root, "build", "wasm", "core.wasm"), join(out, "assets", "core.wasm"));
 
 // The javascript flavor for the command line: the same run code, bundled for
 // node, with the core beside it, in the engines folder quilvex-worker finds.

@@ -195,6 +195,7 @@ export function createApp(deps: AppDeps): App {
     core: deps.core,
     webEngine: deps.webEngine,
     inApp: deps.inApp,
+    makeClient: deps.makeClient,
   };
   const stops = [
     syncEditors(store, editors, catalogue, derive, deps.core),

@@ -9,7 +9,7 @@ import type { HistoryEntry } from "./history";
 import type { RecentEntry } from "./recent";
 import type { Settings, Theme } from "./settings";
 import type { ConvertBar, ConvertCheck, ConvertExample } from "./state";
-import type { Baseline, EditorField, MatchView, OpenedFile, Project, SideTab, TestDetailRun } from "./state";
+import type { Baseline, CodeOperation, EditorField, MatchView, OpenedFile, Project, SideTab, TestDetailRun } from "./state";
 import type { ExplainAs, PomskyAnswer } from "./state";
 
 /**
@@ -55,6 +55,7 @@ export type Action =
   | { type: "sideSet"; open: boolean }
   | { type: "textModeSet"; mode: "text" | "files" }
   | { type: "codeLanguageSet"; language: string }
+  | { type: "codeOperationSet"; operation: CodeOperation }
   | { type: "settingsChanged"; settings: Partial<Settings> }
   | { type: "themeSet"; theme: Theme }
   /** The history after a record, a removal or Clear all (the rules are history.ts's). */

@@ -160,6 +160,8 @@ export function createReducer(env: ModelEnv): (state: SessionState, action: Acti
         return { ...state, textMode: action.mode };
       case "codeLanguageSet":
         return { ...state, codeLanguage: action.language };
+      case "codeOperationSet":
+        return { ...state, codeOperation: action.operation };
       case "settingsChanged":
         return { ...state, settings: { ...state.settings, ...action.settings } };
       case "themeSet":

@@ -1,5 +1,6 @@
 // Where each panel lives on the page. To add a panel, write its folder and
 // add one line here with the element it draws into.
+import { codePanel } from "./code";
 import { convertBarPanel } from "./convert-bar";
 import { errorLinePanel } from "./error-line";
 import { explainPanel } from "./explain";
@@ -45,6 +46,7 @@ export const PANELS: readonly (readonly [AnyPanel, string])[] = [
   [matchesPanel, "panel-matches"],
   [testsPanel, "panel-tests"],
   [libraryPanel, "panel-library"],
+  [codePanel, "panel-code"],
 ];
 
 /** Mounts every panel into its element; returns what takes them down again. */

@@ -12,6 +12,7 @@ import type { Derivations } from "../model/derive";
 import type { Editors } from "../editors/editors";
 import type { SessionState } from "../model/state";
 import type { Equality, Store } from "../model/store";
+import type { WorkerClient, WorkerClientEvents } from "../run/worker-client";
 
 /** What a panel may use besides its slice. */
 export interface PanelContext {
@@ -27,6 +28,8 @@ export interface PanelContext {
   webEngine: string | null;
   /** Inside the desktop window, not a browser. */
   inApp: boolean;
+  /** A worker client of a panel's own, for its side runs. */
+  makeClient(events: WorkerClientEvents): WorkerClient;
 }
 
 export interface PanelView<Slice> {
