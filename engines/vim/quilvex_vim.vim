@@ -302,6 +302,18 @@ endfunction
 
 " --- Groups -----------------------------------------------------------------
 
+" A form with one character more taken after what it matches (any, a line
+" break too), its own meaning kept: `$` before \) stays an anchor.
+def s:Extended(form: string): string
+  var engine = ''
+  var rest = form
+  if strpart(rest, 0, 4) == '\%#='
+    engine = strpart(rest, 0, 5)
+    rest = strpart(rest, 5)
+  endif
+  return engine .. '\%(' .. rest .. '\m\)\%(\_.\)\='
+enddef
+
 " Vim's functions give a group's text, not its place. The match's attempt
 " is searched again with \zs and \ze around the group: \zs and \ze keep
 " the last place the match passed them, as a group does, and change nothing
@@ -321,6 +333,7 @@ def s:Groups(hit: dict<any>): list<number>
   endif
   var lnum: number = tried.l
   var cnum: number = tried.c
+  var extended: dict<any> = {}
   for k in range(len(s:bounds))
     # Without a lookaround a group lies inside its match's attempt, so a
     # text found there once can only be in that one place.
@@ -344,10 +357,23 @@ def s:Groups(hit: dict<any>): list<number>
       elseif group.s != tried.s || tried.e != tried.s
         took_part = true
       else
-        # An empty group in an empty attempt at the same place: it took
-        # part when the attempt can't go the same way without the group.
-        var failed = s:One(s:fails[k], lnum, cnum)
-        took_part = empty(failed) || failed.s != tried.s || failed.e != tried.e
+        # An empty group in an empty attempt at the same place. With one
+        # character more taken after the attempt, the group's \ze still
+        # holds the end at the group if the group was passed (also inside
+        # a lookaround that failed but kept it, as Vim does after \@>),
+        # and the end moves on if not.
+        if empty(extended)
+          extended = s:One(s:Extended(s:attempt), lnum, cnum)
+        endif
+        var probe = !empty(extended) && extended.e > tried.e ? s:One(s:Extended(s:bounds[k]), lnum, cnum) : {}
+        if !empty(probe)
+          took_part = probe.e == group.e
+        else
+          # Nothing to take after the attempt: the group took part when the
+          # attempt can't go the same way without it.
+          var failed = s:One(s:fails[k], lnum, cnum)
+          took_part = empty(failed) || failed.s != tried.s || failed.e != tried.e
+        endif
       endif
     endif
     extend(spans, took_part ? [group.s, group.e] : [-1, -1])
