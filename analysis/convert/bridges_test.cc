@@ -138,7 +138,9 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
     Conversion c = ConvertThroughBridge(input, r.from, r.to);
     EXPECT_EQ(Utf8(c.pattern), r.want);
     EXPECT_EQ(c.flags, r.want_flags);
-    if (!r.notes.empty()) EXPECT_EQ(Messages(c.notes), r.notes);
+    if (!r.notes.empty()) {
+      EXPECT_EQ(Messages(c.notes), r.notes);
+    }
     EXPECT_TRUE(c.changed || (c.pattern == input.pattern && c.flags == input.flags));
   }
 }
