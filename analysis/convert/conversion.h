@@ -22,6 +22,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "engines/catalogue/catalogue.h"
@@ -45,10 +46,14 @@ class NoteList {
   void Add(std::u16string message, NoteSeverity severity = NoteSeverity::kLost);
   void Append(const std::vector<ConversionNote>& notes);
   [[nodiscard]] const std::vector<ConversionNote>& notes() const { return notes_; }
-  [[nodiscard]] std::vector<ConversionNote> Take() { return std::move(notes_); }
+  [[nodiscard]] std::vector<ConversionNote> Take() {
+    seen_.clear();
+    return std::move(notes_);
+  }
 
  private:
   std::vector<ConversionNote> notes_;
+  std::unordered_set<std::u16string> seen_;  // so a long pattern's many notes stay linear
 };
 
 struct ConversionInput {

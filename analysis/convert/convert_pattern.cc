@@ -8,9 +8,7 @@
 namespace qx::convert {
 
 void NoteList::Add(std::u16string message, NoteSeverity severity) {
-  for (const ConversionNote& note : notes_) {
-    if (note.message == message) return;
-  }
+  if (!seen_.insert(message).second) return;
   notes_.push_back(ConversionNote{std::move(message), severity});
 }
 

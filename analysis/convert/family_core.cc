@@ -144,9 +144,9 @@ Conversion FamilyConverter::Run() {
         break;
     }
   });
+  leading_ = tree::FindLeadingModes(parsed_.root, source_);
   if (from_ == Flavor::kPcre2) {
-    const tree::LeadingModes leading = tree::FindLeadingModes(parsed_.root, source_);
-    const std::u16string& on = leading.letters;
+    const std::u16string& on = leading_.letters;
     auto has = [&](char16_t c) { return on.find(c) != std::u16string::npos; };
     if (has(u'a')) {
       const bool partial = has(u'D') || has(u'S') || has(u'W') || has(u'P') || has(u'T');

@@ -114,5 +114,39 @@ TEST(FamilyCorpus, EveryPairKeepsItsPromises) {
   }
 }
 
+// Long patterns of one construct repeated, between pairs that write each
+// construct differently: every part is written, and none of the per-part
+// look-ups (groups for references, leading switches, notes seen) walks the
+// whole pattern again.
+TEST(FamilyCorpus, LongPatternsConvertWhole) {
+  auto repeat = [](std::string_view part, int times) {
+    std::string out;
+    for (int i = 0; i < times; ++i) out += part;
+    return out;
+  };
+  std::string references = repeat("(a)", 3000);
+  for (int i = 0; i < 20000; ++i) references += "\\" + std::to_string(i % 3000 + 1);
+  struct Long {
+    const char* from;
+    const char* to;
+    std::string pattern;
+    std::size_t min_length;  // of the converted pattern
+  };
+  const std::vector<Long> cases = {
+      {"pcre2", "posix-bre", references, references.size()},
+      {"dotnet", "python", references, references.size()},
+      {"pcre2", "javascript", repeat("(?i)a", 20000), 20000},
+      {"pcre2", "javascript", repeat("\\x{1}", 20000), 20000 * 4},
+      {"javascript", "posix-ere", repeat("[a-z\\d]*?", 20000), 20000 * 10},
+      {"posix-ere", "dotnet", repeat("\\W\\<a", 20000), 20000 * 8},
+  };
+  for (const Long& c : cases) {
+    SCOPED_TRACE(std::string(c.from) + " → " + c.to + ": " + c.pattern.substr(0, 20));
+    const Conversion converted = Family(c.from, c.to, c.pattern.c_str(), "m");
+    EXPECT_GE(converted.pattern.size(), c.min_length);
+    EXPECT_LT(converted.notes.size(), 40u);
+  }
+}
+
 }  // namespace
 }  // namespace qx::convert::testing

@@ -78,7 +78,7 @@ void FamilyConverter::SettleFlags() {
   // A (?U) at the very start swaps greed for the whole pattern, as the flag
   // does; the switch itself is left out where the target reads U otherwise.
   if (SwapsGreed(from_) && !SwapsGreed(to_) &&
-      tree::FindLeadingModes(*root_, source_).letters.find(u'U') != std::u16string::npos) {
+      leading_.letters.find(u'U') != std::u16string::npos) {
     flip_lazy_ = true;
   }
   if ((from_ == Flavor::kJava || from_ == Flavor::kIcu) && FromFlag('d') && HasFlag(to_, 'd')) AddToFlag('d');

@@ -195,8 +195,7 @@ std::u16string FamilyConverter::ModifierOpening(std::u16string_view modifiers, b
 
 void FamilyConverter::WriteInlineSwitch(const PatternNode& node, std::u16string& out) {
   const std::u16string label = L();
-  const tree::LeadingModes leading = tree::FindLeadingModes(*root_, source_);
-  const bool at_start = node.end <= leading.source.size();
+  const bool at_start = node.end <= leading_.source.size();
   const std::u16string_view text = node.text;
   const bool has_off = text.find(u'-') != std::u16string_view::npos;
   if (to_posix_) {
@@ -468,23 +467,27 @@ void FamilyConverter::WriteBackref(const PatternNode& node, std::u16string& out)
                             catalogue::IsCppFlavor(real_to_);
   if (posix_or_std && number && reader_ != real_to_) {
     const std::u16string shown = u"\\" + Number(*number);
-    // Find the group, whether it may take no part, and where it closes.
-    const PatternNode* group = nullptr;
-    bool optional = false;
-    std::vector<std::pair<const PatternNode*, bool>> stack{{root_, false}};
-    while (!stack.empty() && group == nullptr) {
-      auto [at, maybe] = stack.back();
-      stack.pop_back();
-      if (at->type == NodeType::kGroup && at->number == number &&
-          (at->group_kind == GroupKind::kCapture || at->group_kind == GroupKind::kNamed)) {
-        group = at;
-        optional = maybe;
-        break;
+    // The group, whether it may take no part, and where it closes: one walk
+    // for all the references, so many references stay linear.
+    if (!group_facts_) {
+      group_facts_.emplace();
+      std::vector<std::pair<const PatternNode*, bool>> stack{{root_, false}};
+      while (!stack.empty()) {
+        auto [at, maybe] = stack.back();
+        stack.pop_back();
+        if (at->type == NodeType::kGroup && at->number &&
+            (at->group_kind == GroupKind::kCapture || at->group_kind == GroupKind::kNamed)) {
+          group_facts_->emplace(*at->number, GroupFact{at, maybe});
+        }
+        const bool child_maybe = maybe || at->type == NodeType::kAlternation ||
+                                 (at->type == NodeType::kQuantified && at->min == 0);
+        std::vector<const PatternNode*> children = tree::NodeChildren(*at);
+        for (auto it = children.rbegin(); it != children.rend(); ++it) stack.push_back({*it, child_maybe});
       }
-      const bool child_maybe = maybe || at->type == NodeType::kAlternation ||
-                               (at->type == NodeType::kQuantified && at->min == 0);
-      for (const PatternNode* child : tree::NodeChildren(*at)) stack.push_back({child, child_maybe});
     }
+    const auto fact = group_facts_->find(*number);
+    const PatternNode* group = fact == group_facts_->end() ? nullptr : fact->second.node;
+    const bool optional = group != nullptr && fact->second.optional;
     if (group != nullptr) {
       if (CanMatchEmpty(*group)) {
         Note(shown + u" refers to a group that can match nothing, which " + label + u" doesn’t match as " +

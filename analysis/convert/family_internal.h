@@ -12,6 +12,7 @@
 #define QX_ANALYSIS_CONVERT_FAMILY_INTERNAL_H_
 
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -159,6 +160,7 @@ class FamilyConverter {
   bool ascii_prefix_ = false;
   bool case_sensitive_chars_ = false;  // non-ASCII characters or \x \u \p \P \N
   bool duplicate_names_ = false;
+  tree::LeadingModes leading_;  // the switches at the pattern's very start
 
   // --- modes settled by SettleFlags ---
   bool extended_ = false;  // x on both sides: blanks and comments kept
@@ -177,6 +179,13 @@ class FamilyConverter {
   bool wrote_unicode_syntax_ = false;  // \u{…} or \p{…} written for javascript
   int rust_ascii_depth_ = 0;           // inside Rust's (?-u:…)
   bool leading_switch_ = false;        // writing a switch at the pattern's start
+  // Each capturing group by number (first occurrence), and whether it may
+  // take no part in a match; built on the first backreference that asks.
+  struct GroupFact {
+    const PatternNode* node = nullptr;
+    bool optional = false;
+  };
+  std::optional<std::map<std::int64_t, GroupFact>> group_facts_;
   bool first_in_sequence_ = true;  // the node being written opens its sequence
   bool last_in_sequence_ = true;   // … or closes it
   const PatternNode* root_ = nullptr;
