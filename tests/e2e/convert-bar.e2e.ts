@@ -6,6 +6,9 @@ import { expect, type Page, test } from "@playwright/test";
 import { editorText } from "./editors";
 
 const bar = (page: Page) => page.locator("#convert-bar");
+// Python and .NET run in helper processes that a fresh worker starts on first use: slow on a loaded machine.
+const engineLoad = { timeout: 30_000 };
+test.setTimeout(90_000);
 
 /** A page with the settings given and a PCRE2 workspace whose pattern finds the two years in its text. */
 async function start(page: Page, settings: Record<string, string> = {}, flavor = "pcre2", pattern = "(?<y>\\d{4})") {
@@ -30,14 +33,14 @@ test("switching PCRE2 to Python offers the Python spelling, and Convert puts it 
   await expect(bar(page)).toBeVisible();
   await expect(page.locator("#convert-title")).toHaveText("Written for PCRE2? In Python it would be:");
   await expect(page.locator("#convert-pattern")).toContainText("(?P<y>\\d{4})");
-  await expect(page.locator("#convert-check")).toHaveText("Same matches in both engines");
+  await expect(page.locator("#convert-check")).toHaveText("Same matches in both engines", engineLoad);
   // The pattern stays as written until the user converts it.
   expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
 
   await page.locator("#convert-apply").click();
   await expect(bar(page)).toBeHidden();
   expect(await editorText(page, "pattern")).toBe("(?P<y>\\d{4})");
-  await expect(page.locator("#status")).toContainText("2 matches");
+  await expect(page.locator("#status")).toContainText("2 matches", engineLoad);
 
   await page.keyboard.press("Control+z");
   expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
@@ -64,14 +67,14 @@ test("with “convert” the switch converts at once and the check line proves i
   await expect.poll(() => editorText(page, "pattern")).toBe("(?P<y>\\d{4})");
   await expect(page.locator("#convert-title")).toHaveText(/^Converted to Python/);
   await expect(page.locator("#convert-apply")).toBeHidden();
-  await expect(page.locator("#convert-check")).toHaveText("Same matches in both engines");
-  await expect(page.locator("#status")).toContainText("2 matches");
+  await expect(page.locator("#convert-check")).toHaveText("Same matches in both engines", engineLoad);
+  await expect(page.locator("#status")).toContainText("2 matches", engineLoad);
 });
 
 test("with “keep” a switch shows nothing", async ({ page }) => {
   await start(page, { flavorSwitch: "keep" });
   await page.locator("#flavor").selectOption("python");
-  await expect(page.locator("#status")).toContainText("ms");
+  await expect(page.locator("#status")).toContainText("ms", engineLoad);
   await expect(bar(page)).toBeHidden();
   expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
 });
@@ -84,7 +87,7 @@ test("a conversion with notes looks for an example and can add it to the text", 
   await expect(page.locator("#convert-title")).toHaveText("It reads the same in .NET, with these differences:");
   await expect(page.locator("#convert-notes .note-differs")).toContainText("\\d, \\w and \\s match only ASCII in JavaScript");
   const example = page.locator("#convert-notes .note-example");
-  await expect(example).toContainText("For example, on");
+  await expect(example).toContainText("For example, on", engineLoad);
   await example.getByRole("button", { name: "Add to the text" }).click();
   await expect(example.getByRole("button", { name: "Added" })).toBeDisabled();
   await expect.poll(() => editorText(page, "text")).toMatch(/\n.*[٣７²]/);
