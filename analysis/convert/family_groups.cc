@@ -322,7 +322,7 @@ void FamilyConverter::WriteGroup(const PatternNode& node, std::u16string& out, i
           Note(u"Java’s lookbehind can’t repeat a group with alternatives or of varying length, as in (a|b){2}");
         }
         if (to_ == Flavor::kIcu && (facts.lazy || facts.unbounded_lookaround)) {
-          Note(u"ICU’s lookbehind can’t hold a lazy quantifier (even a??), nor a lookaround that repeats without "
+          Note(u"ICU’s lookbehind can’t hold a lazy quantifier (even a?\?), nor a lookaround that repeats without "
                u"end, as (?=a+)");
         }
         if (from_ == Flavor::kJava && facts.unbounded) {
