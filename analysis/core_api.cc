@@ -4,6 +4,7 @@
 #include <optional>
 
 #include "analysis/code/code_api.h"
+#include "analysis/code/pasted_patterns.h"
 #include "analysis/convert/convert_api.h"
 #include "analysis/convert/witness_probes.h"
 #include "analysis/explain/commented_pattern.h"
@@ -311,6 +312,7 @@ constexpr Function kFunctions[] = {
     {"witnessProbes", convert::WitnessProbesFn},
     {"convertPattern", convert::ConvertPatternFn},
     {"generateCode", code::GenerateCodeFn},
+    {"findPastedPatterns", code::FindPastedPatternsFn},
 };
 
 Result<Value> Dispatch(std::u16string_view request_json) {

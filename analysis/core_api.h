@@ -56,6 +56,9 @@
 //       language?, operation?, shouldMatch?, shouldNotMatch?} → {languages:
 //       [{id, label, runs}], imports?, body?, code?, notes?, check?}: code
 //       using the pattern in a language (analysis/code/code_api.h)
+//   findPastedPatterns {text}                   → [{language, flavor, pattern,
+//       flags, ignored, name?}]: patterns in pasted source code
+//       (analysis/code/pasted_patterns.h)
 
 #ifndef QX_ANALYSIS_CORE_API_H_
 #define QX_ANALYSIS_CORE_API_H_
