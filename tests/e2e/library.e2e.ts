@@ -190,3 +190,20 @@ test("a library file that can't be read is never written over", async ({ page })
   await expect(status(page)).toContainText("It’s at ");
   expect(await host<string>(page, "fs_read_text_file", { path: await libraryPath(page) })).toBe(damaged);
 });
+
+test("a preset used under another flavor comes converted to it, with the converter's notes in the bar", async ({ page }) => {
+  await page.locator("#flavor").selectOption("python");
+  await panel(page).getByRole("searchbox").fill("ISO date");
+  await panel(page).locator('.library-item[data-id="preset:iso-date"]').locator(".library-use").click();
+  await expect(page.locator("#flavor")).toHaveValue("python");
+  await expect(page.locator("#pattern-editor .cm-content")).toContainText("(?P<year>\\d{4})");
+  await expect(page.locator("#replace-editor .cm-content")).toHaveText("\\g<day>/\\g<month>/\\g<year>");
+  // Nothing differs once Python's ASCII flag is on, so the bar stays away.
+  await expect(page.locator("#convert-bar")).toBeHidden();
+
+  await page.locator("#flavor").selectOption("dotnet");
+  await panel(page).getByRole("searchbox").fill("Duplicate");
+  await panel(page).locator('.library-item[data-id="preset:duplicate-words"]').locator(".library-use").click();
+  await expect(page.locator("#convert-title")).toHaveText("“Duplicate words” is written for JavaScript; in .NET:");
+  await expect(page.locator("#convert-notes .note-differs")).toHaveText("\\d, \\w and \\s match only ASCII in JavaScript, but any script in .NET");
+});

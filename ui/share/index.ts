@@ -106,12 +106,19 @@ export class Sharing {
 
   private apply({ workspace, engine }: SharedWorkspace): void {
     const { commands, webEngine } = this.deps;
-    commands.applyWorkspace(workspace);
-    if (workspace.flavor === "javascript" && engine !== null && webEngine !== null && engine !== webEngine) {
-      // The convert bar isn't built yet; until it is, the note comes as a notice.
-      showToast(
-        `This link was made with ${engine}; here JavaScript runs in ${webEngine}. They agree almost always, but not on everything: see Help → The JavaScript engine.`,
-      );
-    }
+    const otherEngine = workspace.flavor === "javascript" && engine !== null && webEngine !== null && engine !== webEngine;
+    commands.applyWorkspace(
+      workspace,
+      otherEngine
+        ? {
+            notes: {
+              title: `This link was made with ${engine}; here JavaScript runs in ${webEngine}.`,
+              notes: [
+                { message: "They agree almost always, but not on everything: see Help → The JavaScript engine.", severity: "differs" },
+              ],
+            },
+          }
+        : {},
+    );
   }
 }

@@ -2,12 +2,13 @@
 // and the presets, searchable; saving the current pattern, using an entry,
 // deleting, importing and exporting. The list lives in the LibraryStore; the
 // search and the status line are this view's own.
+import { convertPattern } from "../../analysis/convert";
 import { snapshotOf } from "../../model/project";
 import { inDesktop, invoke } from "../../shell/bridge";
-import { showToast } from "../../shell/toast";
 import type { Panel, PanelContext } from "../panel";
 import { hostLibraryFile, pageKeyStorage } from "./file";
 import {
+  convertedWorkspace,
   entryFromSnapshot,
   IMPORT_LIMIT,
   importedMessage,
@@ -15,6 +16,7 @@ import {
   libraryText,
   libraryView,
   newEntryId,
+  presetConvertedTitle,
   readImport,
   TOO_LARGE,
   workspaceOf,
@@ -69,22 +71,41 @@ async function saveExport(text: string): Promise<void> {
 }
 
 /**
- * Applies a library entry to the workspace, in its own flavor, with its
- * sample as the text when asked; the pattern field gets the focus. A preset
- * for another run flavor would first go through the converter, which the
- * page doesn't have yet: it comes as it is, and the user is told.
+ * Applies a library entry to the workspace, with its sample as the text when
+ * asked; the pattern field gets the focus. A preset whose flavor isn't the
+ * current run flavor is first converted to it, and the convert bar shows the
+ * conversion's notes; any other entry comes in its own flavor.
  */
 export function loadLibraryEntry(context: PanelContext, entry: LibraryEntry, withSample: boolean): void {
-  const { store, catalogue, commands } = context;
+  const { store, catalogue, commands, core } = context;
   const flavor = entry.flavor ?? "javascript";
   const runFlavor = catalogue.runFlavor(store.state.flavor);
-  commands.applyWorkspace(workspaceOf(entry, withSample));
-  commands.focus("pattern");
-  if (entry.id.startsWith("preset:") && runFlavor !== flavor) {
-    showToast(
-      `“${entry.name}” is written for ${catalogue.get(flavor).label}; converting it to ${catalogue.get(runFlavor).label} isn’t built yet, so it’s loaded as it is.`,
+  const workspace = workspaceOf(entry, withSample);
+  const conversion =
+    entry.id.startsWith("preset:") && runFlavor !== flavor
+      ? convertPattern(
+          core,
+          {
+            pattern: workspace.pattern,
+            flags: workspace.flags,
+            ...(workspace.replacement !== undefined
+              ? { replacement: workspace.replacement, replacementEscapes: workspace.replacementEscapes === true }
+              : {}),
+          },
+          flavor,
+          runFlavor,
+        )
+      : null;
+  if (conversion) {
+    const title = presetConvertedTitle(entry.name, catalogue.get(flavor).label, catalogue.get(runFlavor).label);
+    commands.applyWorkspace(
+      convertedWorkspace(workspace, runFlavor, conversion),
+      conversion.notes.length > 0 ? { notes: { title, notes: conversion.notes } } : {},
     );
+  } else {
+    commands.applyWorkspace(workspace);
   }
+  commands.focus("pattern");
 }
 
 export const libraryPanel: Panel<null> = {

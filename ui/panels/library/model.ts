@@ -13,6 +13,8 @@ import {
   TEXT_LIMIT,
   type Tests,
 } from "../../model/documents";
+import type { Conversion } from "../../analysis/convert";
+import type { FlavorId } from "../../catalogue";
 import type { WorkspaceSnapshot } from "../../model/project";
 
 export interface LibraryEntry {
@@ -210,6 +212,23 @@ export function workspaceOf(entry: LibraryEntry, withSample: boolean): Workspace
   if (entry.pipeline && entry.pipeline.length > 0) workspace.pipeline = entry.pipeline;
   return workspace;
 }
+
+/**
+ * A preset's workspace rewritten for `flavor` by a conversion: its pattern,
+ * flags and replacement (with its escapes) are the conversion's; the rest stays.
+ */
+export function convertedWorkspace(workspace: WorkspaceSnapshot, flavor: FlavorId, conversion: Conversion): WorkspaceSnapshot {
+  const converted: WorkspaceSnapshot = { ...workspace, flavor, pattern: conversion.pattern, flags: conversion.flags };
+  delete converted.replacementEscapes;
+  if (conversion.replacement !== undefined) {
+    converted.replacement = conversion.replacement;
+    if (conversion.replacementEscapes) converted.replacementEscapes = true;
+  }
+  return converted;
+}
+
+/** The convert bar's title over a preset's conversion notes. */
+export const presetConvertedTitle = (name: string, from: string, to: string) => `“${name}” is written for ${from}; in ${to}:`;
 
 /** How an entry's pattern and replacement are shown in its item. */
 export function entryLines(entry: LibraryEntry): { pattern: string; replacement: string | null } {
