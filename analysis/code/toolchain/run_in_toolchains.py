@@ -596,6 +596,107 @@ class Vim(Language):
         return ["sh", "-c", f"exec vim -u NONE -i NONE -N -es --cmd \"let g:dir = '$0'\" -S {path}"]
 
 
+# The unit-test kind: the generated test file run by its framework, once with
+# the strings sorted as the engine sorts them (it must pass) and once with the
+# two lists swapped (it must fail, or the test proves nothing).
+UNIT_CASES = ("groups", "quotes", "non-ascii")
+UNIT_STRINGS = ["call 555-1234", "say 'hi'", "café ééé", "x\\y", "plain", ""]
+
+
+def unit_runner(language_id, work, code):
+    """Writes the unit-test file; returns the command that runs it, or None when not supported here."""
+    def build(cmd):
+        done = subprocess.run(cmd, capture_output=True, text=True, cwd=work)
+        if done.returncode != 0:
+            raise BuildError(done.stdout + done.stderr)
+    lines = code["body"]
+    if language_id == "perl":
+        write(os.path.join(work, "pattern.t"), lines)
+        return ["perl", "pattern.t"]
+    if language_id == "ruby":
+        write(os.path.join(work, "pattern_test.rb"), lines)
+        return ["ruby", "pattern_test.rb"]
+    if language_id == "lua" and Lua.lua():
+        write(os.path.join(work, "pattern_test.lua"), lines)
+        return [Lua.lua(), "pattern_test.lua"]
+    if language_id == "shell":
+        write(os.path.join(work, "pattern_test.sh"), lines)
+        return ["sh", "pattern_test.sh"]
+    if language_id == "c" and have("musl-gcc"):
+        write(os.path.join(work, "pattern_test.c"), lines)
+        build(["musl-gcc", "-static", "-O1", "-o", "pattern_test", "pattern_test.c"])
+        return ["./pattern_test"]
+    if language_id == "cpp" and have("clang++"):
+        write(os.path.join(work, "pattern_test.cc"), lines)
+        build(["clang++", "-std=c++17", "-O1", "-stdlib=libc++", "-o", "pattern_test", "pattern_test.cc"])
+        return ["./pattern_test"]
+    if language_id == "go" and have("go"):
+        write(os.path.join(work, "pattern_test.go"), lines)
+        return ["env", "GO111MODULE=off", "GOFLAGS=", "go", "test", "."]
+    if language_id == "vim" and have("vim"):
+        write(os.path.join(work, "pattern_test.vim"), lines + [
+            "call Test_pattern()", "call writefile(v:errors, '/dev/stdout', 'b')",
+            "if !empty(v:errors) | cquit! | endif", "qall!"])
+        return ["vim", "-u", "NONE", "-i", "NONE", "-N", "-es", "-S", "pattern_test.vim"]
+    return None
+
+
+def run_unit_tests(args, languages, texts_runs):
+    """Returns (failures, summary lines)."""
+    failed, summary = 0, []
+    for language in languages:
+        if language.missing() or language.id not in ("perl", "ruby", "lua", "shell", "c", "cpp", "go", "vim"):
+            continue
+        passed, total, notes = 0, 0, []
+        for i, case in enumerate(CASES):
+            if case[0] not in UNIT_CASES:
+                continue
+            outcomes = texts_runs.get((language.flavor, i))
+            if outcomes is None:
+                notes.append(f"{case[0]} (no engine run)")
+                continue
+            yes = [s for s, o in zip(UNIT_STRINGS, outcomes) if o]
+            no = [s for s, o in zip(UNIT_STRINGS, outcomes) if not o]
+            for swapped in (False, True):
+                a, b = (no, yes) if swapped else (yes, no)
+                gen = ["code", "--json", "--lang", language.id, "--kind", "tests", "--flavor", "javascript",
+                       "--flags", case[2]]
+                for s in a:
+                    gen += ["--should-match", s]
+                for s in b:
+                    gen += ["--should-not-match", s]
+                code, error = qvx_json(args.qvx, gen + [case[1]])
+                total += 1
+                if code is None:
+                    failed += 1
+                    print(f"FAIL {language.id} {case[0]} tests: qvx code refused: {error}")
+                    continue
+                work = os.path.join(args.work, "unit", language.id, f"{i}{'s' if swapped else ''}")
+                shutil.rmtree(work, ignore_errors=True)
+                os.makedirs(work)
+                try:
+                    command = unit_runner(language.id, work, code)
+                except BuildError as e:
+                    failed += 1
+                    print(f"FAIL {language.id} {case[0]} tests: doesn't build:\n{e}")
+                    continue
+                done = subprocess.run(command, capture_output=True, cwd=work, timeout=120,
+                                      env=dict(os.environ, LC_ALL="C.UTF-8", LANG="C.UTF-8"))
+                ok = (done.returncode != 0) if swapped else (done.returncode == 0)
+                if ok:
+                    passed += 1
+                else:
+                    failed += 1
+                    print(f"FAIL {language.id} {case[0]} tests{' (lists swapped)' if swapped else ''}: exit "
+                          f"{done.returncode}\n{done.stdout.decode('utf-8', 'replace')[-600:]}"
+                          f"{done.stderr.decode('utf-8', 'replace')[-600:]}")
+        line = f"{language.id} unit tests: {passed} of {total} behave (pass as sorted, fail when swapped)"
+        if notes:
+            line += "; not compared: " + "; ".join(notes)
+        summary.append(line)
+    return failed, summary
+
+
 class BuildError(Exception):
     pass
 
@@ -730,6 +831,28 @@ def main():
         for key, future in futures.items():
             runs[key] = future.result()
 
+    def unit_outcomes(flavor, i):
+        run, _ = runs.get((flavor, i), (None, None))
+        if run is None:
+            return None
+        name, pattern, flags, text, replacement = CASES[i]
+        converted, _ = qvx_json(args.qvx, ["convert", "--from", "javascript", "--to", flavor, "--flags", flags,
+                                           pattern])
+        if converted is None:
+            return None
+        run_args = ["run", "--flavor", flavor, "--flags", converted["flags"], "--time-limit", "0"]
+        for s in UNIT_STRINGS:
+            run_args += ["--test", s]
+        result, _ = qvx_json(args.run_qvx or args.qvx, run_args + [converted["pattern"], os.path.join(texts, "0.txt")])
+        return None if result is None else [t is not None for t in result.get("tests", [])]
+
+    unit_runs = {}
+    for language in languages:
+        for i, case in enumerate(CASES):
+            if case[0] in UNIT_CASES and language.flavor != "javascript" and language.missing() is None:
+                if (language.flavor, i) not in unit_runs:
+                    unit_runs[(language.flavor, i)] = unit_outcomes(language.flavor, i)
+
     failed = 0
     summary = []
     for language in languages:
@@ -819,6 +942,9 @@ def main():
         if skipped:
             line += "; not compared: " + "; ".join(skipped)
         summary.append(line)
+    unit_failed, unit_summary = run_unit_tests(args, languages, unit_runs)
+    failed += unit_failed
+    summary += unit_summary
     for language_id, why in not_here.items():
         summary.append(f"{language_id}: not run ({why})")
     print("\n".join(summary))
