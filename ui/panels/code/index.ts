@@ -26,7 +26,8 @@ export const CODE_CHECK_LIMIT_MS = 5_000;
 interface CodeSlice {
   open: boolean;
   flavor: string;
-  pattern: Text;
+  /** The pattern, or for a Pomsky flavor the regex it compiled to ("" until then). */
+  pattern: Text | string;
   flags: string;
   replacement: Text | null;
   escapes: boolean;
@@ -48,10 +49,17 @@ export const codePanel: Panel<CodeSlice> = {
   name: "code",
   select: (state, { derive, catalogue }) => {
     const run = catalogue.runFlavor(state.flavor);
+    // A Pomsky expression's code is written for the regex it compiles to, once the compiler answered.
+    let pattern: Text | string = state.docs.pattern;
+    if (catalogue.isPomskyFlavor(state.flavor)) {
+      const answer = state.pomsky;
+      const source = state.docs.pattern.toString();
+      pattern = answer && answer.source === source && answer.target === run ? (answer.regex ?? "") : "";
+    }
     return {
       open: state.tab === "code",
       flavor: state.flavor,
-      pattern: state.docs.pattern,
+      pattern,
       flags: derive.effectiveFlags(state.flavor, state.selected),
       replacement: state.replace ? state.docs.replacement : null,
       escapes: state.replacementEscapes && escapesSwitchState(run).enabled,
