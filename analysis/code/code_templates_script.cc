@@ -4,6 +4,7 @@
 #include <algorithm>
 
 #include "analysis/code/code_support.h"
+#include "analysis/replacement/read_replacement.h"
 #include "base/utf16.h"
 #include "engines/catalogue/catalogue.h"
 
@@ -20,8 +21,6 @@ std::string Without(std::string flags, char letter) {
   std::erase(flags, letter);
   return flags;
 }
-
-bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
 // --- JavaScript and TypeScript ---------------------------------------------
 
@@ -278,47 +277,135 @@ std::string PhpDoubleQuoted(std::string_view text) {
   return quoted.substr(0, quoted.size() - 5) + "\"";
 }
 
+// One piece of the callback's expression: a PHP expression, or literal text
+// that case changes can convert at once.
+struct PhpPiece {
+  std::string expression;
+  std::optional<std::string> text;
+};
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+std::string AsciiCase(std::string text, bool upper) {
+  for (char& c : text) {
+    if (upper && c >= 'a' && c <= 'z') c = static_cast<char>(c - 32);
+    if (!upper && c >= 'A' && c <= 'Z') c = static_cast<char>(c + 32);
+  }
+  return text;
+}
+
+// The replacement read as PCRE2's template: preg_replace when it holds only
+// text, the match and groups; else a preg_replace_callback expression.
 std::string PhpReplacement(const SnippetInput& in, std::vector<std::string>& args_after, bool& callback) {
-  const std::vector<convert::TemplatePiece> pieces = ReplacementPieces(in);
+  using replacement::TokenKind;
+  const std::vector<replacement::ReplacementToken> tokens =
+      replacement::ReadReplacement(in.replacement16.value_or(u""), in.parsed->groups, in.replacement_escapes, in.flavor);
   callback = false;
   bool offsets = false;
-  for (const convert::TemplatePiece& piece : pieces) {
-    if (piece.kind == Kind::kBefore || piece.kind == Kind::kAfter) callback = offsets = true;
-    if (piece.kind == Kind::kOther) callback = true;
+  for (const replacement::ReplacementToken& token : tokens) {
+    switch (token.kind) {
+      case TokenKind::kText: case TokenKind::kEscape: case TokenKind::kDollar: case TokenKind::kMatch:
+      case TokenKind::kGroup: break;
+      case TokenKind::kBefore: case TokenKind::kAfter: offsets = callback = true; break;
+      case TokenKind::kInput: case TokenKind::kCase: case TokenKind::kConditional: case TokenKind::kHighest:
+      case TokenKind::kMark: case TokenKind::kBackslash: case TokenKind::kEscaped: case TokenKind::kLiteralRef:
+        callback = true;
+        break;
+      default: break;  // what the flavor refuses or can't find inserts nothing
+    }
   }
   if (!callback) {
     std::string text;
-    for (const convert::TemplatePiece& piece : pieces) {
-      if (piece.kind == Kind::kText) {
-        for (char c : Utf16ToUtf8(piece.text)) {
+    for (const replacement::ReplacementToken& token : tokens) {
+      if (token.kind == TokenKind::kMatch) {
+        text += "${0}";
+      } else if (token.kind == TokenKind::kGroup && token.group) {
+        text += "${" + std::to_string(token.group->number) + "}";
+      } else if (token.kind == TokenKind::kText || token.kind == TokenKind::kEscape || token.kind == TokenKind::kDollar) {
+        for (char c : Utf16ToUtf8(token.kind == TokenKind::kDollar && token.value.empty() ? u"$" : token.value)) {
           if (c == '\\' || c == '$') text += '\\';
           text += c;
         }
-      } else if (piece.kind == Kind::kMatch) {
-        text += "${0}";
-      } else if (const CodeGroup* group = PieceGroup(in, piece)) {
-        text += "${" + std::to_string(group->number) + "}";
       }
     }
     return PhpLiteral(text);
   }
-  std::vector<std::string> parts;
   const std::string m0 = offsets ? "$m[0][0]" : "$m[0]";
-  for (const convert::TemplatePiece& piece : pieces) {
-    switch (piece.kind) {
-      case Kind::kText: parts.push_back(PhpDoubleQuoted(Utf16ToUtf8(piece.text))); break;
-      case Kind::kMatch: parts.push_back(m0); break;
-      case Kind::kBefore: parts.push_back("substr($text, 0, $m[0][1])"); break;
-      case Kind::kAfter: parts.push_back("substr($text, $m[0][1] + strlen($m[0][0]))"); break;
-      case Kind::kGroup:
-        if (const CodeGroup* group = PieceGroup(in, piece)) {
-          const std::string key = group->name ? "'" + *group->name + "'" : std::to_string(group->number);
-          parts.push_back("($m[" + key + "]" + (offsets ? "[0]" : "") + " ?? '')");
+  auto group_value = [&](std::int64_t n, const std::optional<std::u16string>& name) {
+    const std::string key = name ? "'" + Utf16ToUtf8(*name) + "'" : std::to_string(n);
+    return "($m[" + key + "]" + (offsets ? "[0]" : "") + " ?? '')";
+  };
+  std::vector<std::string> parts;
+  enum class Mode { kNone, kUpper, kLower } mode = Mode::kNone, next = Mode::kNone;
+  auto add = [&](PhpPiece piece) {
+    if (piece.text && piece.text->empty()) return;
+    const bool upper_all = mode == Mode::kUpper;
+    if (mode != Mode::kNone) {
+      if (piece.text && IsAscii(*piece.text)) piece.text = AsciiCase(*piece.text, upper_all);
+      else {
+        const std::string e = piece.text ? PhpDoubleQuoted(*piece.text) : piece.expression;
+        piece = {std::string(upper_all ? "mb_strtoupper(" : "mb_strtolower(") + e + ")", std::nullopt};
+      }
+    }
+    if (next != Mode::kNone) {
+      const bool up = next == Mode::kUpper;
+      next = Mode::kNone;
+      if (piece.text && IsAscii(*piece.text)) {
+        (*piece.text)[0] = AsciiCase(piece.text->substr(0, 1), up)[0];
+      } else {
+        const std::string e = piece.text ? PhpDoubleQuoted(*piece.text) : piece.expression;
+        const std::string f = up ? "mb_strtoupper" : "mb_strtolower";
+        piece = {f + "(mb_substr(" + e + ", 0, 1)) . mb_substr(" + e + ", 1)", std::nullopt};
+      }
+    }
+    if (piece.text && !parts.empty() && parts.back().starts_with("\"")) {
+      // Text after text joins one string.
+      const std::string joined = PhpDoubleQuoted(*piece.text);
+      parts.back() = parts.back().substr(0, parts.back().size() - 1) + joined.substr(1);
+      return;
+    }
+    parts.push_back(piece.text ? PhpDoubleQuoted(*piece.text) : piece.expression);
+  };
+  for (const replacement::ReplacementToken& token : tokens) {
+    switch (token.kind) {
+      case TokenKind::kText: case TokenKind::kEscape: case TokenKind::kEscaped: case TokenKind::kLiteralRef:
+        add({"", Utf16ToUtf8(token.value)});
+        break;
+      case TokenKind::kDollar: add({"", "$"}); break;
+      case TokenKind::kBackslash: add({"", "\\"}); break;
+      case TokenKind::kMatch: add({m0, std::nullopt}); break;
+      case TokenKind::kBefore: add({"substr($text, 0, $m[0][1])", std::nullopt}); break;
+      case TokenKind::kAfter: add({"substr($text, $m[0][1] + strlen($m[0][0]))", std::nullopt}); break;
+      case TokenKind::kInput: add({"$text", std::nullopt}); break;
+      case TokenKind::kGroup:
+        if (token.group) add({group_value(token.group->number, token.by_name ? token.group->name : std::nullopt), std::nullopt});
+        break;
+      case TokenKind::kCase:
+        if (!token.mode) break;
+        switch (*token.mode) {
+          case replacement::CaseMode::kUpper: mode = Mode::kUpper; break;
+          case replacement::CaseMode::kLower: mode = Mode::kLower; break;
+          case replacement::CaseMode::kUpperNext: next = Mode::kUpper; break;
+          case replacement::CaseMode::kLowerNext: next = Mode::kLower; break;
+          case replacement::CaseMode::kEnd: mode = Mode::kNone; break;
+          default: break;
         }
         break;
-      case Kind::kOther:
-        in.Note("PHP’s callback here has no " + Utf16ToUtf8(piece.what) + ", so it is left out.");
+      case TokenKind::kConditional:
+        if (token.group) {
+          const std::string value = group_value(token.group->number, std::nullopt);
+          const std::string isset = "isset($m[" + std::to_string(token.group->number) + "]" + (offsets ? "[0]" : "") + ")";
+          const std::string set = token.set ? (token.set->empty() ? value : PhpDoubleQuoted(Utf16ToUtf8(*token.set))) : value;
+          add({"(" + isset + " ? " + set + " : " + PhpDoubleQuoted(Utf16ToUtf8(token.unset)) + ")", std::nullopt});
+        }
         break;
+      case TokenKind::kHighest:
+        in.Note("PHP has no $+ (the highest group that matched) in replacements, so it is left out here.");
+        break;
+      case TokenKind::kMark: in.Note("PHP has no $*MARK in replacements, so it is left out here."); break;
+      default: break;
     }
   }
   args_after.push_back(std::string("flags: ") + (offsets ? "PREG_UNMATCHED_AS_NULL | PREG_OFFSET_CAPTURE"

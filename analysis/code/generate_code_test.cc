@@ -120,6 +120,20 @@ TEST(GenerateCodeTest, PhpAsciiMeaningWithoutU) {
   EXPECT_TRUE(unicode.code.starts_with("<?php\n\n$pattern"));
 }
 
+TEST(GenerateCodeTest, PhpReplacementFormOrCallback) {
+  const GeneratedCode plain =
+      GenerateCode(Language::kPhp, Operation::kReplace, Input(Flavor::kPcre2, u"(a)", "", u"$1$$\\"));
+  EXPECT_TRUE(HasLine(plain, "$result = preg_replace($pattern, '${1}\\\\$\\\\\\\\', $text, 1);")) << plain.code;
+  const GeneratedCode callback =
+      GenerateCode(Language::kPhp, Operation::kReplace, Input(Flavor::kPcre2, u"(a)", "g", u"[$`]$+"));
+  EXPECT_TRUE(HasLine(callback, "$result = preg_replace_callback($pattern, fn($m) => \"[\" . substr($text, 0, $m[0][1]) . "
+                                "\"]\", $text, flags: PREG_UNMATCHED_AS_NULL | PREG_OFFSET_CAPTURE);"))
+      << callback.code;
+  EXPECT_NE(std::find(callback.notes.begin(), callback.notes.end(),
+                      "PHP has no $+ (the highest group that matched) in replacements, so it is left out here."),
+            callback.notes.end());
+}
+
 TEST(GenerateCodeTest, CFindDeclaresOneMoreMatchThanGroups) {
   const GeneratedCode code = GenerateCode(Language::kC, Operation::kFind, Input(Flavor::kPosixEre, u"(a)(b)", "g"));
   EXPECT_TRUE(HasLine(code, "regmatch_t m[3];")) << code.code;
