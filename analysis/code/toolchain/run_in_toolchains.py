@@ -873,7 +873,13 @@ def main():
             else:
                 run, error = runs[(language.flavor, i)]
                 if run is None:
-                    skipped.append(f"{case[0]} ({error.splitlines()[0] if error else 'no run'})")
+                    reason = error.splitlines()[0] if error else "no run"
+                    # Only an engine not built yet, or a pattern no command line can carry, excuses a case;
+                    # a worker that fails otherwise is a failure, not a case left out.
+                    if "isn’t available yet" not in reason and "NUL" not in reason:
+                        failed += 1
+                        print(f"FAIL {language.id} {case[0]}: the engine run failed: {reason}")
+                    skipped.append(f"{case[0]} ({reason})")
                     continue
             for kind in language.kinds:
                 gen_args = ["code", "--json", "--lang", language.id, "--kind", kind, "--flavor", "javascript",
