@@ -121,7 +121,8 @@ TEST(ConvertThroughBridge, PatternsAndNotes) {
       {Flavor::kPcre2, Flavor::kRuby, "(a)(?<n>b)", "g", "(?<_1>a)(?<n>b)", "g",
        {"Ruby doesn’t capture unnamed groups in a pattern with named ones, so they are named _1, "
         "_2… here"}},
-      {Flavor::kRuby, Flavor::kJava, "^a", "", "^a", "m",
+      // d: Java's ^ then follows only \n, as Ruby's does.
+      {Flavor::kRuby, Flavor::kJava, "^a", "", "^a", "md",
        {"Java’s ^ (with MULTILINE) doesn’t match at the very end of the text, so not in an empty "
         "one; Ruby’s does"}},
       {Flavor::kSwift, Flavor::kJavascript, R"(\u{e9}+$)", "g", "é+$", "g", {}},

@@ -8,6 +8,36 @@ namespace {
 
 using tree::AnchorKind;
 
+// Targets that take a lookbehind of one character.
+bool HasLookbehind(Flavor flavor) {
+  return flavor == Flavor::kJavascript || flavor == Flavor::kPcre2 || flavor == Flavor::kPython ||
+         flavor == Flavor::kDotnet || flavor == Flavor::kJava || flavor == Flavor::kIcu;
+}
+
+}  // namespace
+
+// \b or \B over ASCII word characters only, spelt with lookarounds for a
+// target whose \b knows every script. Case is held off around the class:
+// with i, some engines let [A-Za-z] take the Kelvin sign and the long s.
+std::u16string FamilyConverter::AsciiBoundary(bool boundary) const {
+  constexpr std::u16string_view kWord = u"[0-9A-Za-z_]";
+  std::u16string out = ignore_case_ && to_ != Flavor::kJavascript ? u"(?-i:" : u"(?:";
+  const std::u16string w(kWord);
+  if (boundary) {
+    out += u"(?<=" + w + u")(?!" + w + u")|(?<!" + w + u")(?=" + w + u")";
+  } else {
+    out += u"(?<=" + w + u")(?=" + w + u")|(?<!" + w + u")(?!" + w + u")";
+  }
+  return out + u")";
+}
+
+namespace {
+
+// True when `side` ends lines at \r and the Unicode separators too.
+bool WideLineEnds(Flavor side, bool unix_lines) {
+  return side == Flavor::kJavascript || ((side == Flavor::kJava || side == Flavor::kIcu) && !unix_lines);
+}
+
 bool CaretMissesFinalLine(Flavor flavor) {
   return flavor == Flavor::kPcre2 || flavor == Flavor::kJava || flavor == Flavor::kIcu;
 }
@@ -28,6 +58,12 @@ void FamilyConverter::WriteAnchor(const PatternNode& node, std::u16string& out) 
         Note(u"With m, ^ in JavaScript also follows \\r and the Unicode line separators; in " + label + u" only \\n",
              NoteSeverity::kDiffers);
       }
+      if (m && WideLineEnds(from_, FromFlag('d')) && from_ != Flavor::kJavascript &&
+          !WideLineEnds(to_, ToFlag('d'))) {
+        Note(u"With m, ^ in " + SourceLabel() + u" also follows \\r and the Unicode line separators; in " + label +
+                 u" only \\n",
+             NoteSeverity::kDiffers);
+      }
       if (m && CaretMissesFinalLine(from_) != CaretMissesFinalLine(to_)) {
         Note(u"With m, ^ in " + (CaretMissesFinalLine(from_) ? SourceLabel() : label) +
                  u" doesn’t match after a line break that ends the text; the others do",
@@ -38,6 +74,10 @@ void FamilyConverter::WriteAnchor(const PatternNode& node, std::u16string& out) 
     case AnchorKind::kEnd:
       if (m && from_ == Flavor::kJavascript) {
         Note(u"With m, $ in JavaScript also stops at \\r and the Unicode line separators; in " + label +
+                 u" only at \\n",
+             NoteSeverity::kDiffers);
+      } else if (m && WideLineEnds(from_, FromFlag('d')) && !WideLineEnds(to_, ToFlag('d'))) {
+        Note(u"With m, $ in " + SourceLabel() + u" also stops at \\r and the Unicode line separators; in " + label +
                  u" only at \\n",
              NoteSeverity::kDiffers);
       }
@@ -78,20 +118,28 @@ void FamilyConverter::WriteAnchor(const PatternNode& node, std::u16string& out) 
                  label + u" only next to a word character",
              NoteSeverity::kDiffers);
       }
-      if (rust_ascii_depth_ > 0 && to_unicode_ && to_ != Flavor::kRust) {
-        if (to_ == Flavor::kPython) {
+      // Inside an ASCII scope of the source ((?-u:…) or (?a:…)), or where the
+      // source's \b is ASCII-only throughout.
+      const bool ascii_here = rust_ascii_depth_ > 0 || !from_word_unicode_;
+      if (ascii_here && to_word_unicode_) {
+        if (to_ == Flavor::kPython && (rust_ascii_depth_ > 0 || scoped_ascii_)) {
           out += u"(?a:" + std::u16string(written) + u")";
           return;
         }
-        Note(u"\\b in (?-u:…) knows only ASCII letters; in " + label + u" every script’s", NoteSeverity::kDiffers);
+        if (to_ == Flavor::kRust) {
+          out += u"(?-u:" + std::u16string(written) + u")";
+          return;
+        }
+        if (HasLookbehind(to_)) {
+          out += AsciiBoundary(node.anchor_kind == AnchorKind::kBoundary);
+          return;
+        }
+        Note(u"\\b in " + label + u" knows every script’s letters, in " + SourceLabel() + u" only ASCII",
+             NoteSeverity::kDiffers);
         out += written;
         return;
       }
-      if (scoped_ascii_) {
-        out += (to_ == Flavor::kRust ? u"(?-u:" : u"(?a:") + std::u16string(written) + u")";
-        return;
-      }
-      if (from_unicode_ && !to_unicode_) {
+      if (!ascii_here && !to_word_unicode_) {
         Note(u"\\b knows only ASCII letters in " + label, NoteSeverity::kDiffers);
       }
       out += written;

@@ -34,6 +34,26 @@ constexpr std::array<NamedSet, 14> kPosixAscii = {{
     {u"ascii", u"\\x00-\\x7F"},
 }};
 
+// The ASCII contents of a POSIX class as a POSIX bracket expression can
+// hold them (no escapes there); empty where that takes more than ranges.
+std::u16string_view PosixBracketAscii(std::u16string_view name) {
+  if (name == u"alpha") return u"a-zA-Z";
+  if (name == u"digit") return u"0-9";
+  if (name == u"alnum") return u"a-zA-Z0-9";
+  if (name == u"upper") return u"A-Z";
+  if (name == u"lower") return u"a-z";
+  if (name == u"xdigit") return u"0-9A-Fa-f";
+  if (name == u"word") return u"a-zA-Z0-9_";
+  return {};
+}
+
+// POSIX classes that musl fills from its own tables of every script, which
+// no Unicode property of the other flavors matches exactly.
+bool MuslTableClass(std::u16string_view name) {
+  return name == u"alpha" || name == u"alnum" || name == u"upper" || name == u"lower" || name == u"punct" ||
+         name == u"print" || name == u"graph";
+}
+
 std::u16string_view AsciiSet(std::u16string_view name) {
   for (const NamedSet& set : kPosixAscii) {
     if (set.name == name) return set.ascii;
@@ -165,8 +185,12 @@ void FamilyConverter::WriteShorthand(const PatternNode& node, std::u16string& ou
                       : std::u16string(negated ? u"[^0-9]" : u"[0-9]");
       return;
     }
-    // 3. Rust's (?-u:…) scope.
-    if (rust_ascii_depth_ > 0 && to_unicode_ && to_ != Flavor::kRust) {
+    // 3. The source's ASCII scope ((?-u:…) or (?a:…)).
+    if (rust_ascii_depth_ > 0 && to_ == Flavor::kRust && from_ != Flavor::kRust && !in_class && !negated) {
+      out += u"(?-u:\\" + std::u16string(1, letter) + u")";
+      return;
+    }
+    if (rust_ascii_depth_ > 0 && (to_unicode_ || (to_ == Flavor::kRust && from_ != Flavor::kRust))) {
       const std::u16string contents(AsciiContents(lower));
       if (in_class) {
         if (negated) {
@@ -197,6 +221,14 @@ void FamilyConverter::WriteShorthand(const PatternNode& node, std::u16string& ou
       return;
     }
     if (scoped_ascii_ && to_ == Flavor::kPython && lower != u's') {
+      // Python 3.11 lets \D and \W in (?a:…) know every script all the same.
+      // Case is held off for \W: with i, [^A-Za-z] would refuse the Kelvin
+      // sign and the long s.
+      if (!in_class && negated) {
+        const bool hold_case = ignore_case_ && lower == u'w';
+        out += (hold_case ? u"(?-i:[^" : u"[^") + std::u16string(AsciiContents(lower)) + (hold_case ? u"])" : u"]");
+        return;
+      }
       if (!in_class) {
         out += u"(?a:\\" + std::u16string(1, letter) + u")";
         return;
@@ -374,6 +406,18 @@ void FamilyConverter::WritePosixItem(const PatternNode& node, std::u16string& ou
   const bool from_knows = from_posix_ || (from_ == Flavor::kPcre2 && FromFlag('u'));
   if (KeepsPosixClasses(to_)) {
     const bool to_knows = to_posix_ || (to_ == Flavor::kPcre2 && ToFlag('u'));
+    if (from_posix_ && to_knows && !to_posix_) {
+      // musl's digits are ASCII; PCRE2's with u are every script's.
+      if ((name == u"digit" || name == u"xdigit") && !node.negated) {
+        out += AsciiSet(name);
+        return;
+      }
+      if (MuslTableClass(name)) {
+        Note(u"POSIX (musl)’s [:" + name + u":] follows its own table of every script’s characters; " + label +
+                 u" has no class that matches it exactly",
+             NoteSeverity::kDiffers);
+      }
+    }
     if (from_knows != to_knows) {
       if (to_knows) {
         Note(u"POSIX classes like [:alpha:] know every script in " + label + u", only ASCII in " + SourceLabel(),
@@ -398,6 +442,11 @@ void FamilyConverter::WritePosixItem(const PatternNode& node, std::u16string& ou
     if (name == u"alnum") mapped = u"\\p{L}\\p{Nd}";
     if (name == u"space") mapped = u"\\s";
     if (!mapped.empty()) {
+      if (MuslTableClass(name)) {
+        Note(u"POSIX (musl)’s [:" + name + u":] follows its own table of every script’s characters; " + label +
+                 u" has no class that matches it exactly",
+             NoteSeverity::kDiffers);
+      }
       if (mapped[1] == u'p') wrote_unicode_syntax_ = true;
       out += mapped;
       return;
@@ -588,6 +637,23 @@ void FamilyConverter::WriteClass(const PatternNode& node, std::u16string& out, i
   (void)has_nested;
 }
 
+// A POSIX class inside a bracket expression for a POSIX target. Where the
+// source's classes know only ASCII, the ASCII ranges are written: musl's
+// [:alpha:] and its kin take every script.
+void FamilyConverter::WritePosixClassItem(std::u16string_view name, std::u16string& out) {
+  const bool from_knows = from_posix_ || (from_ == Flavor::kPcre2 && FromFlag('u'));
+  const std::u16string_view ascii = PosixBracketAscii(name);
+  if (!from_knows && !ascii.empty()) {
+    out += ascii;
+    return;
+  }
+  if (!from_knows && name != u"cntrl" && name != u"blank" && name != u"ascii") {
+    Note(u"POSIX classes like [:alpha:] know every script in " + L() + u", only ASCII in " + SourceLabel(),
+         NoteSeverity::kDiffers);
+  }
+  out += u"[:" + std::u16string(name) + u":]";
+}
+
 void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& out) {
   const std::u16string label = L();
   if (node.unterminated) {
@@ -604,7 +670,9 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
   if (node.children.size() == 1 && node.children[0].type == NodeType::kPosix && node.children[0].negated) {
     std::u16string name = node.children[0].text;
     if (!name.empty() && name[0] == u'^') name.erase(0, 1);
-    out += (node.negated ? u"[[:" : u"[^[:") + name + u":]]";
+    out += node.negated ? u"[" : u"[^";
+    WritePosixClassItem(name, out);
+    out += u"]";
     return;
   }
   if (!node.negated && node.children.size() == 1 && node.children[0].type == NodeType::kChar &&
@@ -649,7 +717,11 @@ void FamilyConverter::WritePosixClass(const PatternNode& node, std::u16string& o
         WriteProperty(item, items, true);
         break;
       case NodeType::kPosix:
-        items += SourceOf(item);
+        if (item.negated) {
+          items += SourceOf(item);
+        } else {
+          WritePosixClassItem(item.text, items);
+        }
         if (item.negated) Note(u"A negated POSIX class like [:^alpha:] can only be converted on its own in a class");
         break;
       case NodeType::kEquivalence:

@@ -114,6 +114,8 @@ Conversion FamilyConverter::Run() {
           uses_classes_ = true;
         }
         if (node.text == u"N") case_sensitive_chars_ = true;
+        // \D, \W, \S are written as negated classes for POSIX targets.
+        if (node.text == u"D" || node.text == u"W" || node.text == u"S") has_negated_class_ = true;
         break;
       case NodeType::kPosix:
         uses_classes_ = true;

@@ -25,6 +25,11 @@ bool UnicodeAware(Flavor flavor, std::string_view flags, bool ascii_prefix) {
   }
 }
 
+// Whether `flavor`'s \b and \B see every script's letters under `flags`.
+bool BoundaryUnicodeAware(Flavor flavor, std::string_view flags, bool ascii_prefix) {
+  return flavor == Flavor::kJava || UnicodeAware(flavor, flags, ascii_prefix);
+}
+
 }  // namespace
 
 void FamilyConverter::SettleFlags() {
@@ -36,6 +41,7 @@ void FamilyConverter::SettleFlags() {
   ignore_case_ = FromFlag('i') || inline_i_;
   multiline_ = FromFlag('m');
   from_unicode_ = UnicodeAware(from_, from_flags_, ascii_prefix_);
+  from_word_unicode_ = BoundaryUnicodeAware(from_, from_flags_, ascii_prefix_);
 
   if (to_posix_ && !from_posix_) {
     DropToFlag('s');
@@ -82,6 +88,14 @@ void FamilyConverter::SettleFlags() {
     flip_lazy_ = true;
   }
   if ((from_ == Flavor::kJava || from_ == Flavor::kIcu) && FromFlag('d') && HasFlag(to_, 'd')) AddToFlag('d');
+  // Java and ICU end lines at \r, \r\n and the Unicode separators too, for
+  // ., ^ and $; with d only at \n, as the source does. (JavaScript's line
+  // ends are the wide ones already.)
+  const bool wide_lines_source = from_ == Flavor::kJavascript || from_ == Flavor::kJava || from_ == Flavor::kIcu;
+  if ((to_ == Flavor::kJava || to_ == Flavor::kIcu) && !wide_lines_source && HasFlag(to_, 'd') &&
+      (has_anchor_ || (has_dot_ && !FromFlag('s')))) {
+    AddToFlag('d');
+  }
 
   // Which side knows every script, and how the target is told.
   const bool source_aware = from_unicode_;
@@ -102,6 +116,7 @@ void FamilyConverter::SettleFlags() {
   to_unicode_ = UnicodeAware(to_, to_flags_, false);
   // Scoped ASCII writes ASCII-only constructs, so the two sides agree.
   if (scoped_ascii_) to_unicode_ = from_unicode_;
+  to_word_unicode_ = BoundaryUnicodeAware(to_, to_flags_, false);
 
   if (ignore_case_ && case_sensitive_chars_) {
     if (from_ == Flavor::kJava && !FromFlag('u')) {

@@ -49,7 +49,8 @@ TEST(FamilyFlags, WhoseClassesKnowEveryScript) {
       {"python", "pcre2", "a", "i", "a", "iu", {}},
       {"pcre2", "java", "\\w", "u", "\\w", "U", {}},
       {"javascript", "python", "\\w", "", "\\w", "a", {}},
-      {"javascript", "python", "\\w\\D", "i", "(?a:\\w)(?a:\\D)", "i", {}},
+      // Python 3.11's \D in (?a:…) still takes every script's digits.
+      {"javascript", "python", "\\w\\D", "i", "(?a:\\w)[^0-9]", "i", {}},
       {"javascript", "rust", "\\w\\W\\d", "", "(?-u:\\w)[^0-9A-Za-z_](?-u:\\d)", "", {}},
       {"javascript", "java", "abc", "i", "abc", "iu", {}},
       {"pcre2", "pcre2", "\\d", "u", "\\d", "u", {}},
@@ -87,8 +88,9 @@ TEST(FamilyFlags, InlineSwitches) {
       {"pcre2", "python", "(?x: a\\ b)", "", "(?:a\\ b)", "", {}},
       {"pcre2", "python", "(?x: a[ ]b)", "", "(?:a[ ]b)", "", {}},
       {"pcre2", "javascript", "(?ims)a", "", "a", "ims", {}},
-      {"pcre2", "javascript", "(?i:a)(?x:b)(?U:c)", "", "(?i:a)(?:b)(?:c)", "",
-       {"lost: JavaScript has no inline x mode",
+      // node 20's V8 refuses modifier groups.
+      {"pcre2", "javascript", "(?i:a)(?x:b)(?U:c)", "", "(?:a)(?:b)(?:c)", "",
+       {"lost: JavaScript has no inline i mode", "lost: JavaScript has no inline x mode",
         "lost: Inline U means something else in JavaScript, so it is left out"}},
       {"pcre2", "python", "(?aD:\\d)", "", "(?:\\d)", "a", {}},
       {"pcre2", "python", "(?a:\\d)", "", "(?a:\\d)", "a", {}},

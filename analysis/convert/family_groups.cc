@@ -143,6 +143,8 @@ std::u16string FamilyConverter::ModifierOpening(std::u16string_view modifiers, b
     remove(on, u'u');
     remove(off, u'u');
   }
+  // Python's a in a group is written out as ASCII classes (see WriteGroup).
+  if (from_ == Flavor::kPython && to_ != Flavor::kPython && !for_switch) remove(on, u'a');
   if (to_ != Flavor::kRust &&
       (on.find(u'R') != std::u16string::npos || off.find(u'R') != std::u16string::npos)) {
     Note(label + u" has no CRLF mode: ^, $ and . see only \\n as a line break", NoteSeverity::kDiffers);
@@ -377,9 +379,13 @@ void FamilyConverter::WriteGroup(const PatternNode& node, std::u16string& out, i
     }
     case GroupKind::kModifiers: {
       bool dropped = false;
+      // An ASCII scope: Rust's (?-u:…), or Python's (?a:…) for a target that
+      // is told it by writing ASCII classes in place of \d, \w, \s and \b.
+      const std::u16string_view turned_on = std::u16string_view(node.text).substr(0, node.text.find(u'-'));
       const bool rust_ascii =
-          from_ == Flavor::kRust && node.text.find(u'-') != std::u16string::npos &&
-          node.text.substr(node.text.find(u'-')).find(u'u') != std::u16string::npos;
+          (from_ == Flavor::kRust && node.text.find(u'-') != std::u16string::npos &&
+           node.text.substr(node.text.find(u'-')).find(u'u') != std::u16string::npos) ||
+          (from_ == Flavor::kPython && to_ != Flavor::kPython && turned_on.find(u'a') != std::u16string_view::npos);
       out += ModifierOpening(node.text, false, &dropped);
       if (rust_ascii) ++rust_ascii_depth_;
       write_body(out);
@@ -451,6 +457,21 @@ void FamilyConverter::WritePosixGroup(const PatternNode& node, std::u16string& o
   }
 }
 
+bool FamilyConverter::InsideGroup(const PatternNode& reference, std::int64_t number) const {
+  std::vector<std::pair<const PatternNode*, int>> stack{{root_, 0}};
+  while (!stack.empty()) {
+    auto [at, depth] = stack.back();
+    stack.pop_back();
+    if (at->type == NodeType::kGroup && at->number == number &&
+        (at->group_kind == GroupKind::kCapture || at->group_kind == GroupKind::kNamed)) {
+      if (at->start <= reference.start && reference.end <= at->end) return true;
+    }
+    if (depth >= kMaxWriteDepth) continue;
+    for (const PatternNode* child : tree::NodeChildren(*at)) stack.push_back({child, depth + 1});
+  }
+  return false;
+}
+
 void FamilyConverter::WriteBackref(const PatternNode& node, std::u16string& out) {
   const std::u16string label = L();
   // The group referred to, by number, from the parse's list.
@@ -508,6 +529,9 @@ void FamilyConverter::WriteBackref(const PatternNode& node, std::u16string& out)
     KeepAsWritten(node, out);
     Note(label + u" has no backreferences");
     return;
+  }
+  if (to_ == Flavor::kPython && number && InsideGroup(node, *number)) {
+    Note(label + u" refuses a backreference inside the group it refers to");
   }
   const TargetGroup mapped = groups_.Map(number.value_or(0), node.name);
   if (to_posix_) {

@@ -87,6 +87,8 @@ class FamilyConverter {
   void WriteGroup(const PatternNode& node, std::u16string& out, int depth);
   void WritePosixGroup(const PatternNode& node, std::u16string& out, int depth);
   void WriteBackref(const PatternNode& node, std::u16string& out);
+  // True when `reference` lies inside capturing group `number`.
+  [[nodiscard]] bool InsideGroup(const PatternNode& reference, std::int64_t number) const;
   void WriteInlineSwitch(const PatternNode& node, std::u16string& out);
   // The opening "(?on-off:" of a modifier group, or "(?:" when nothing is left.
   std::u16string ModifierOpening(std::u16string_view modifiers, bool for_switch, bool* dropped_all);
@@ -94,10 +96,12 @@ class FamilyConverter {
   // family_anchors.cc
   void WriteAnchor(const PatternNode& node, std::u16string& out);
   void WritePosixAnchor(const PatternNode& node, std::u16string& out);
+  [[nodiscard]] std::u16string AsciiBoundary(bool boundary) const;
 
   // family_classes.cc
   void WriteClass(const PatternNode& node, std::u16string& out, int depth);
   void WritePosixClass(const PatternNode& node, std::u16string& out);
+  void WritePosixClassItem(std::u16string_view name, std::u16string& out);
   // A class escape outside a class (in_class false) or as a class item.
   void WriteShorthand(const PatternNode& node, std::u16string& out, bool in_class);
   void WriteProperty(const PatternNode& node, std::u16string& out, bool in_class);
@@ -168,6 +172,11 @@ class FamilyConverter {
   bool scoped_ascii_ = false;
   bool from_unicode_ = false;
   bool to_unicode_ = false;
+  // What each side's \b and \B count as word characters. Apart from \w:
+  // Java's \b knows every script's letters and digits even where its \w
+  // knows only ASCII.
+  bool from_word_unicode_ = false;
+  bool to_word_unicode_ = false;
   bool ignore_case_ = false;
   bool multiline_ = false;  // m in the source
 
@@ -177,7 +186,7 @@ class FamilyConverter {
   NoteList flag_notes_;
   bool wrote_setop_ = false;
   bool wrote_unicode_syntax_ = false;  // \u{…} or \p{…} written for javascript
-  int rust_ascii_depth_ = 0;           // inside Rust's (?-u:…)
+  int rust_ascii_depth_ = 0;           // inside Rust's (?-u:…) or Python's (?a:…)
   bool leading_switch_ = false;        // writing a switch at the pattern's start
   // Each capturing group by number (first occurrence), and whether it may
   // take no part in a match; built on the first backreference that asks.

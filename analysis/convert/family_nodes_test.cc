@@ -62,6 +62,42 @@ TEST(FamilyNodes, Properties) {
   });
 }
 
+// Where the engines of two flavors part ways on what a word character or a
+// line end is: each row was checked against the real engines.
+TEST(FamilyNodes, WordCharactersAndLineEnds) {
+  ExpectRows({
+      // An ASCII \b for a target whose \b knows every script.
+      {"javascript", "java", "a\\b", "", "a(?:(?<=[0-9A-Za-z_])(?![0-9A-Za-z_])|(?<![0-9A-Za-z_])(?=[0-9A-Za-z_]))",
+       "", {}},
+      {"go", "icu", "\\Ba", "i", "(?-i:(?<=[0-9A-Za-z_])(?=[0-9A-Za-z_])|(?<![0-9A-Za-z_])(?![0-9A-Za-z_]))a", "i",
+       {}},
+      {"python", "rust", "\\b", "a", "(?-u:\\b)", "", {}},
+      // Java's \b knows every script even where its \w doesn't.
+      {"java", "rust", "\\b", "", "\\b", "", {}},
+      {"java", "javascript", "\\b", "", "\\b", "", {"differs: \\b knows only ASCII letters in JavaScript"}},
+      // Python's (?a:…) written out as ASCII classes.
+      {"python", "pcre2", "(?a:\\W\\b)", "", "(?:[^0-9A-Za-z_](?:(?<=[0-9A-Za-z_])(?![0-9A-Za-z_])|(?<![0-9A-Za-z_])(?=[0-9A-Za-z_])))", "u", {}},
+      {"python", "rust", "(?a:\\w\\D)", "", "(?:(?-u:\\w)[^0-9])", "", {}},
+      // Java and ICU told to end lines only at \n, as the source does.
+      {"pcre2", "java", "^a$", "m", "^a$", "md", {}},
+      {"pcre2", "icu", "a.", "", "a.", "d", {}},
+      {"java", "pcre2", "a$", "m", "a$", "m",
+       {"differs: With m, $ in Java also stops at \\r and the Unicode line separators; in PCRE2 only at \\n"}},
+      // ICU's . with s takes \r\n as one character.
+      {"pcre2", "icu", "a.", "s", "a[\\s\\S]", "s", {}},
+      {"icu", "java", "a.", "s", "a(?>\\r\\n|[\\s\\S])", "s", {}},
+      {"icu", "go", "a.", "s", "a.", "s",
+       {"differs: With s, . in ICU takes \\r\\n as one character; in Go \\r and \\n are two"}},
+      // musl's classes take every script; its [^…] with m no line break.
+      {"rust", "posix-ere", "[[:alpha:]]", "", "[a-zA-Z]", "", {}},
+      {"pcre2", "posix-ere", "\\D", "m", "[^[:digit:]]", "m",
+       {"differs: With m, [^…] in POSIX ERE doesn’t match line breaks either"}},
+      {"posix-ere", "pcre2", "[[:digit:]]", "", "[0-9]", "u", {}},
+      // A reference from inside its own group.
+      {"pcre2", "python", "(a\\1)", "", "(a\\1)", "", {"lost: Python refuses a backreference inside the group it refers to"}},
+  });
+}
+
 TEST(FamilyNodes, Anchors) {
   ExpectRows({
       {"pcre2", "javascript", "\\Aa\\z", "", "^a$", "", {}},
@@ -104,12 +140,18 @@ TEST(FamilyNodes, Classes) {
       {"pcre2", "go", "[[:alpha:]]", "", "[[:alpha:]]", "", {}},
       {"pcre2", "go", "[[:alpha:]]", "u", "[[:alpha:]]", "",
        {"differs: POSIX classes like [:alpha:] know only ASCII in Go"}},
-      {"posix-ere", "javascript", "[[:alpha:]]", "", "[\\p{L}]", "u", {}},
+      {"posix-ere", "javascript", "[[:alpha:]]", "", "[\\p{L}]", "u",
+       {"differs: POSIX (musl)’s [:alpha:] follows its own table of every script’s characters; JavaScript has no "
+        "class that matches it exactly"}},
+      {"posix-ere", "pcre2", "[[:digit:]][[:alpha:]]", "", "[0-9][[:alpha:]]", "u",
+       {"differs: POSIX (musl)’s [:alpha:] follows its own table of every script’s characters; PCRE2 has no "
+        "class that matches it exactly"}},
       {"posix-ere", "python", "[[:alpha:]]", "", "[a-zA-Z]", "",
        {"differs: POSIX’s [:alpha:] knows every script; here it becomes ASCII"}},
       {"java", "python", "[a-z&&[^b]]", "", "[a-z&&[^b]]", "",
        {"lost: Python has no class intersection (&&)", "lost: Python has no classes within classes"}},
-      {"pcre2", "dotnet", "\\b[^a]", "", "\\b(?:[^a]|[^\\s\\S])", "", {}},
+      // PCRE2's \b without u knows only ASCII; .NET's every script.
+      {"pcre2", "dotnet", "\\b[^a]", "", "(?:(?<=[0-9A-Za-z_])(?![0-9A-Za-z_])|(?<![0-9A-Za-z_])(?=[0-9A-Za-z_]))(?:[^a]|[^\\s\\S])", "", {}},
       {"posix-ere", "dotnet", "[^a]", "m", "[^a\\n]", "m", {}},
       {"javascript", "pcre2", "[]a[^]", "", "[^\\s\\S]a[\\s\\S]", "", {}},
       {"javascript", "go", "^*a^+", "", "a^", "", {}},

@@ -26,8 +26,8 @@ bool DollarBeforeFinalNewline(Flavor flavor) {
 
 std::u16string_view InlineLetters(Flavor flavor) {
   switch (flavor) {
-    case Flavor::kJavascript: return u"ims";
-    case Flavor::kPcre2: return u"imnsxJUa";
+    case Flavor::kJavascript: return u"";  // modifier groups (?i:…) are too new for its engines
+    case Flavor::kPcre2: return u"imnsxJU";  // 10.42 has no a
     case Flavor::kGo: return u"imsU";
     case Flavor::kPython: return u"aimsux";
     case Flavor::kDotnet: return u"imnsx";

@@ -50,7 +50,9 @@ TEST(FamilyToPosix, ClassesAndClassEscapes) {
       {"pcre2", "posix-ere", "[\\^a]", "", "[a^]", "", {}},
       {"pcre2", "posix-ere", "[\\^]", "", "\\^", "", {}},
       {"javascript", "posix-ere", "[[.a.]", "", "[.a.[]", "", {}},
-      {"pcre2", "posix-ere", "[[:^alpha:]][^[:^digit:]]", "", "[^[:alpha:]][[:digit:]]", "", {}},
+      // PCRE2's classes without u are ASCII, musl's every script's.
+      {"pcre2", "posix-ere", "[[:^alpha:]][^[:^digit:]]", "", "[^a-zA-Z][0-9]", "", {}},
+      {"pcre2", "posix-ere", "[[:alpha:]]", "u", "[[:alpha:]]", "", {}},
       {"pcre2", "posix-ere", "[a[:^alpha:]]", "", "[a[:^alpha:]]", "",
        {"lost: A negated POSIX class like [:^alpha:] can only be converted on its own in a class"}},
       {"javascript", "posix-ere", "[]", "", "[]", "", {"lost: POSIX ERE has no empty classes like [] and [^]"}},

@@ -94,6 +94,19 @@ void FamilyConverter::Write(const PatternNode& node, std::u16string& out, int de
         Note(u"In " + one + u" . also stops at \\r and the Unicode line separators; in " + other + u" only at \\n",
              NoteSeverity::kDiffers);
       }
+      // ICU's . with s takes \r\n as one character, never giving back the \n.
+      if (ToFlag('s') && to_ == Flavor::kIcu && from_ != Flavor::kIcu) {
+        out += u"[\\s\\S]";
+        return;
+      }
+      if (dotall && from_ == Flavor::kIcu && to_ != Flavor::kIcu) {
+        if (to_ == Flavor::kPcre2 || to_ == Flavor::kPython || to_ == Flavor::kDotnet || to_ == Flavor::kJava) {
+          out += u"(?>\\r\\n|[\\s\\S])";
+          return;
+        }
+        Note(u"With s, . in ICU takes \\r\\n as one character; in " + label + u" \\r and \\n are two",
+             NoteSeverity::kDiffers);
+      }
       out += u'.';
       return;
     }
