@@ -238,11 +238,21 @@ void FamilyConverter::WritePosixAnchor(const PatternNode& node, std::u16string& 
       if (bre && !first_in_sequence_) {
         Note(label + u" reads ^ as an anchor only at the start of the pattern, a group or an alternative");
       }
+      if (m && WideLineEnds(from_, FromFlag('d'))) {
+        Note(u"With m, ^ in " + SourceLabel() + u" also follows \\r and the Unicode line separators; in " + label +
+                 u" only \\n",
+             NoteSeverity::kDiffers);
+      }
       out += u"^";
       return;
     case AnchorKind::kEnd:
       if (bre && !last_in_sequence_) {
         Note(label + u" reads $ as an anchor only at the end of the pattern, a group or an alternative");
+      }
+      if (m && WideLineEnds(from_, FromFlag('d'))) {
+        Note(u"With m, $ in " + SourceLabel() + u" also stops at \\r and the Unicode line separators; in " + label +
+                 u" only at \\n",
+             NoteSeverity::kDiffers);
       }
       if (!m && DollarBeforeFinalNewline(from_)) {
         Note(u"$ in " + label + u" matches only at the very end, not before a final line break", NoteSeverity::kDiffers);

@@ -83,6 +83,8 @@ TEST(FamilyNodes, WordCharactersAndLineEnds) {
       {"pcre2", "icu", "a.", "", "a.", "d", {}},
       {"java", "pcre2", "a$", "m", "a$", "m",
        {"differs: With m, $ in Java also stops at \\r and the Unicode line separators; in PCRE2 only at \\n"}},
+      {"javascript", "posix-ere", "^a", "m", "^a", "m",
+       {"differs: With m, ^ in JavaScript also follows \\r and the Unicode line separators; in POSIX ERE only \\n"}},
       // ICU's . with s takes \r\n as one character.
       {"pcre2", "icu", "a.", "s", "a[\\s\\S]", "s", {}},
       {"icu", "java", "a.", "s", "a(?>\\r\\n|[\\s\\S])", "s", {}},
