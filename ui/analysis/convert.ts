@@ -36,3 +36,23 @@ export function witnessProbes(core: Core, flavor: string, pattern: string, flags
   const answer = core.call("witnessProbes", { flavor, pattern, flags, text });
   return answer.ok ? answer.value.probes : [];
 }
+
+/** A pattern found in pasted source code. */
+export interface PastedPattern {
+  /** The language as shown: Python, PHP, Java, Kotlin, C#, Go, Rust, JavaScript or Perl. */
+  language: string;
+  flavor: string;
+  pattern: string;
+  /** Flag letters gathered from the code. */
+  flags: string;
+  /** Options named in the code that have no flag here, as written (re.LOCALE). */
+  ignored: readonly string[];
+  /** The variable the pattern was assigned to. */
+  name?: string;
+}
+
+/** The patterns in `text` read as source code; empty when it holds none. */
+export function findPastedPatterns(core: Core, text: string): PastedPattern[] {
+  const answer = core.call("findPastedPatterns", { text });
+  return answer.ok ? answer.value : [];
+}

@@ -1,6 +1,7 @@
 // The workspace put together: the store and its reducer, the editors, the
 // main run, the panels and the subscribers that store and time. Everything it
 // starts, `destroy` ends.
+import { findPastedPatterns } from "../analysis/convert";
 import { PatternAnalysis } from "../analysis/pattern";
 import { Catalogue } from "../catalogue";
 import { ConvertBarController } from "../commands/convert";
@@ -134,6 +135,13 @@ export function createApp(deps: AppDeps): App {
       joined: (hasX) =>
         showToast("Pasted on one line: line breaks became \\n." + (hasX ? " With x on, lines stay lines." : "")),
       refused: () => showToast("The replacement is one line: write a line break as \\n, with the \\n switch on."),
+      codePasted: (text) => {
+        const patterns = findPastedPatterns(deps.core, text);
+        if (patterns.length === 0) return false;
+        // Offered once the paste is in: the paste itself hides the bar.
+        queueMicrotask(() => convertBar.showPasted(patterns));
+        return true;
+      },
     },
     {
       pattern: [

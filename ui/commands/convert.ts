@@ -3,7 +3,7 @@
 // `flavorSwitch` setting says, then proves it — both engines run on the test
 // text and test strings, and, when the core noted differences, on texts made
 // to tell the two flavors apart — in side runners of its own, off the main run.
-import { type ConversionNote, convertPattern, witnessProbes } from "../analysis/convert";
+import { type ConversionNote, convertPattern, type PastedPattern, witnessProbes } from "../analysis/convert";
 import type { Catalogue } from "../catalogue";
 import type { Core } from "../core/core";
 import type { Editors } from "../editors/editors";
@@ -16,6 +16,7 @@ import {
   findExample,
   offerAfterSwitch,
   type OfferEnv,
+  pastedBar,
   switchAction,
 } from "../panels/convert-bar/model";
 import { SideRunner, type SideRunResult } from "../run/side-runner";
@@ -97,9 +98,49 @@ export class ConvertBarController {
     });
   }
 
-  /** "Convert": the converted pattern goes in as one undoable edit. */
+  /** Offers the patterns found in code just pasted as the whole pattern. */
+  showPasted(patterns: readonly PastedPattern[]): void {
+    const state = this.state;
+    const { catalogue } = this.deps;
+    const bar = pastedBar(
+      patterns,
+      {
+        label: (id) => catalogue.get(id).label,
+        flavor: state.flavor,
+        flags: catalogue.effectiveFlags(state.flavor, state.selected),
+        flagsOf: (flavor, selected) => catalogue.effectiveFlags(flavor, selected),
+      },
+      this.seq + 1,
+    );
+    if (!bar) return;
+    this.abandon();
+    this.deps.store.dispatch({ type: "convertBarShown", bar });
+  }
+
+  /** Uses one of the pasted patterns: its flavor, the pattern as one undoable edit, its flags. */
+  usePasted(index: number): void {
+    const choice = this.state.convertBar?.pasted?.[index];
+    if (!choice) return;
+    const { editors, store } = this.deps;
+    if (choice.flavor !== this.state.flavor) store.dispatch({ type: "flavorChosen", flavor: choice.flavor });
+    const pattern = editors.pattern;
+    pattern.dispatch({
+      changes: { from: 0, to: pattern.state.doc.length, insert: choice.pattern },
+      selection: { anchor: choice.pattern.length },
+      userEvent: "input.replace",
+    });
+    store.dispatch({ type: "conversionApplied", flags: choice.flags });
+    store.dispatch({ type: "convertBarHidden" });
+    pattern.focus();
+  }
+
+  /** "Convert" (or "Use it" for one pasted pattern): the converted pattern goes in as one undoable edit. */
   apply(): void {
     const bar = this.state.convertBar;
+    if (bar?.pasted?.length === 1) {
+      this.usePasted(0);
+      return;
+    }
     if (!bar?.offer || !bar.conversion) return;
     this.applyConversion(bar);
     this.deps.store.dispatch({ type: "convertBarHidden" });

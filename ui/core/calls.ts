@@ -1,7 +1,7 @@
 // The core's functions as the page may call them: one table of names with
 // their arguments and answers, so that a misspelt name or a wrong argument is
 // a compile error rather than a refusal at run time.
-import type { Conversion, ConversionInput } from "../analysis/convert";
+import type { Conversion, ConversionInput, PastedPattern } from "../analysis/convert";
 import type { ExplainItem } from "../analysis/explain";
 import type { GroupEntry, LeadingModes, ParsedPattern, PatternSummary } from "../analysis/pattern";
 import type { PackedColours, PatternLint } from "../analysis/lint";
@@ -49,6 +49,8 @@ export interface CoreCalls {
     answer: { svg: string; width: number; height: number };
   };
   convertPattern: { args: ConversionInput & { from: string; to: string }; answer: Conversion };
+  /** Patterns in pasted source code. */
+  findPastedPatterns: { args: { text: string }; answer: PastedPattern[] };
   /** Texts on which two flavors may disagree about the pattern: the convert bar's candidates for an example. */
   witnessProbes: { args: PatternArgs & { text: string }; answer: { probes: string[] } };
 }

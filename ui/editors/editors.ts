@@ -48,6 +48,12 @@ export interface OneLineNotices {
   joined(hasX: boolean): void;
   /** A paste with line breaks into the replacement was refused. */
   refused(): void;
+  /**
+   * A paste or drop about to become the whole pattern, as pasted: true when it
+   * is source code holding patterns, which are then offered once the paste is
+   * in, and no joined notice follows.
+   */
+  codePasted?(text: string): boolean;
 }
 
 const isPasteOrDrop = (tr: Transaction) => tr.isUserEvent("input.paste") || tr.isUserEvent("input.drop");
@@ -65,13 +71,14 @@ function multiLine(behaviour: FlavorBehaviour, pattern: string): boolean {
  */
 function joinPastes(notices: OneLineNotices): Extension {
   return EditorView.clipboardInputFilter.of((text, state) => {
+    const { from, to } = state.selection.main;
+    const code = from === 0 && to === state.doc.length && notices.codePasted?.(text) === true;
     if (!hasLineBreak(text)) return text;
     const behaviour = state.facet(flavorBehaviour);
-    const { from, to } = state.selection.main;
     const doc = state.doc.toString();
     if (multiLine(behaviour, doc.slice(0, from) + text + doc.slice(to))) return text;
     // Filters must not act; the notice waits for the paste to be done.
-    queueMicrotask(() => notices.joined(behaviour.hasX));
+    if (!code) queueMicrotask(() => notices.joined(behaviour.hasX));
     return joinPastedLines(doc.slice(0, from), text, behaviour.quotes);
   });
 }

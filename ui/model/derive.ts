@@ -79,11 +79,19 @@ export function patternMarks(
 
 const lowerFirst = (text: string) => text.charAt(0).toLowerCase() + text.slice(1);
 
+/**
+ * Marks and messages wait while the user types, and while the convert bar
+ * offers patterns from pasted code (the field holds the code, not a pattern).
+ */
+export function marksWithheld(state: SessionState): boolean {
+  return state.grace.on || state.convertBar?.pasted !== undefined;
+}
+
 /** The line under the pattern: shown while the engine refuses it, in the words of the first error mark when there is one. */
 export function errorLine(state: SessionState, marks: readonly PatternMark[], label: string): ErrorLine {
   const { engineError } = state.run;
-  const stale = engineError !== null && state.grace.on;
-  if (engineError === null || state.grace.on) return { message: null, title: null, unfinished: false, invalid: false, stale };
+  const stale = engineError !== null && marksWithheld(state);
+  if (engineError === null || marksWithheld(state)) return { message: null, title: null, unfinished: false, invalid: false, stale };
   const errors = marks.filter((mark) => mark.severity === "error");
   const first = errors[0];
   if (first === undefined) return { message: engineError, title: engineError, unfinished: false, invalid: true, stale };
@@ -137,7 +145,7 @@ export class Derivations {
 
   /** The marks over the pattern, as drawn. */
   patternMarks(state: SessionState): readonly PatternMark[] {
-    return this.marksOf(state.grace.on, state.run.marks, this.lint(state), this.catalogue.isPomskyFlavor(state.flavor));
+    return this.marksOf(marksWithheld(state), state.run.marks, this.lint(state), this.catalogue.isPomskyFlavor(state.flavor));
   }
 
   // Memoised so that the marks keep their identity while nothing they come from changes.
@@ -148,7 +156,7 @@ export class Derivations {
   }
 
   backtrackingHint(state: SessionState): BacktrackingHint | null {
-    return backtrackingHint(this.errorLine(state), this.lint(state), !state.grace.on);
+    return backtrackingHint(this.errorLine(state), this.lint(state), !marksWithheld(state));
   }
 
   /** The pattern's groups and opening mode switches as its flavor reads it. */

@@ -119,6 +119,16 @@ export type ConvertCheck =
   | { kind: "differs"; message: string }
   | { kind: "unavailable"; message: string };
 
+/** A pattern from pasted code, as the bar offers it. */
+export interface PastedChoice {
+  flavor: FlavorId;
+  pattern: string;
+  /** The flavor's flags it will get. */
+  flags: string;
+  /** The variable it was assigned to, if any. */
+  name?: string;
+}
+
 /** What the convert bar shows; null while it is hidden. */
 export interface ConvertBar {
   /** Each bar shown gets a new number, so a late check or example for an older one is dropped. */
@@ -131,6 +141,8 @@ export interface ConvertBar {
   notes: readonly ConversionNote[];
   example: ConvertExample;
   check: ConvertCheck;
+  /** Patterns found in code pasted as the whole pattern; while they are offered, the pattern has no marks. */
+  pasted?: readonly PastedChoice[];
 }
 
 export interface SessionState {

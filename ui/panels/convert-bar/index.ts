@@ -4,7 +4,16 @@
 // both engines on the test text. The work is ConvertBarController's.
 import type { ConvertBar } from "../../model/state";
 import type { Panel } from "../panel";
-import { exampleText, LOOKING_FOR_EXAMPLE, NO_EXAMPLE, patternLine, replacementLine, SAME_MATCHES } from "./model";
+import {
+  choiceTitle,
+  exampleText,
+  LOOKING_FOR_EXAMPLE,
+  NO_EXAMPLE,
+  patternLine,
+  replacementLine,
+  SAME_MATCHES,
+  USE_PASTED_TITLE,
+} from "./model";
 
 interface Slice {
   bar: ConvertBar | null;
@@ -45,13 +54,30 @@ export const convertBarPanel: Panel<Slice> = {
         if (!bar) return;
         title.textContent = bar.title;
         const conversion = bar.conversion;
-        pattern.hidden = conversion === null;
+        const pasted = bar.pasted ?? [];
+        const onePasted = pasted.length === 1 ? pasted[0]! : null;
+        pattern.hidden = conversion === null && onePasted === null;
         const replaced = conversion ? replacementLine(conversion) : null;
         replacement.hidden = replaced === null;
         replacement.textContent = replaced ?? "";
         if (conversion) pattern.textContent = patternLine(conversion.to, conversion.result.pattern, conversion.result.flags);
+        if (onePasted) pattern.textContent = patternLine(onePasted.flavor, onePasted.pattern, onePasted.flags);
 
         const items = bar.notes.map((note) => noteItem(note.message, `note-${note.severity}`));
+        if (pasted.length > 1) {
+          pasted.forEach((choice, index) => {
+            const item = document.createElement("li");
+            const use = document.createElement("button");
+            use.type = "button";
+            use.className = "code-choice";
+            use.textContent = patternLine(choice.flavor, choice.pattern, choice.flags);
+            use.title = choiceTitle(choice);
+            use.addEventListener("click", () => commands.convert?.usePasted(index));
+            item.append(use);
+            if (choice.name !== undefined) item.append(` ${choice.name}`);
+            items.push(item);
+          });
+        }
         const example = bar.example;
         if (example.kind === "looking") items.push(noteItem(LOOKING_FOR_EXAMPLE, "note-example"));
         if (example.kind === "notFound") items.push(noteItem(NO_EXAMPLE, "note-example"));
@@ -80,7 +106,9 @@ export const convertBarPanel: Panel<Slice> = {
           c.kind === "checking" ? "Checking in both engines…" : c.kind === "same" ? SAME_MATCHES : c.kind === "none" ? "" : c.message;
 
         apply.hidden = !bar.offer;
-        keep.textContent = bar.offer ? "Keep as is" : "OK";
+        apply.textContent = bar.pasted ? "Use it" : "Convert";
+        apply.title = bar.pasted ? USE_PASTED_TITLE : "Replace the pattern with the converted one (Ctrl+Z undoes it)";
+        keep.textContent = bar.pasted ? "Keep as pasted" : bar.offer ? "Keep as is" : "OK";
       },
     };
   },

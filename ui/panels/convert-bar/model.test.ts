@@ -8,6 +8,8 @@ import {
   offerAfterSwitch,
   type OfferEnv,
   type OfferInput,
+  pastedBar,
+  type PastedEnv,
   patternLine,
   POMSKY_TARGET_NOTICE,
   replacementLine,
@@ -170,5 +172,49 @@ describe("compareRuns", () => {
       kind: "differs",
       message: "On the test string “é”: PCRE2 finds nothing, Python “é”.",
     });
+  });
+});
+
+describe("pastedBar", () => {
+  const pastedEnv: PastedEnv = {
+    label: (id) => ({ python: "Python", java: "Java", pcre2: "PCRE2" })[id] ?? id,
+    flavor: "pcre2",
+    flags: "gm",
+    // Each flavor's own letters in its order: enough of the catalogue for the rule.
+    flagsOf: (flavor, selected) => [...(flavor === "python" ? "gimsxa" : "gimsx")].filter((l) => selected.includes(l)).join(""),
+  };
+  const python = { language: "Python", flavor: "python", pattern: "\\d+", flags: "iL", ignored: ["re.LOCALE"] };
+
+  it("offers one pattern with its found flags, g from the current ones, and a note per ignored option", () => {
+    const bar = pastedBar([python], pastedEnv, 3)!;
+    expect(bar.title).toBe("Pasted Python code. The pattern in it, in Python:");
+    expect(bar.pasted).toEqual([{ flavor: "python", pattern: "\\d+", flags: "gi" }]);
+    expect(bar.offer).toBe(true);
+    expect(bar.notes).toEqual([{ message: "re.LOCALE has no flag here, so it is left out", severity: "differs" }]);
+  });
+
+  it("names no flavor when it is the current one", () => {
+    expect(pastedBar([{ ...python, flavor: "pcre2", language: "PHP" }], pastedEnv, 1)!.title).toBe("Pasted PHP code. The pattern in it:");
+  });
+
+  it("asks which one among several, without a Convert button", () => {
+    const bar = pastedBar(
+      [
+        { language: "Java", flavor: "java", pattern: "x", flags: "", ignored: [], name: "p" },
+        { language: "Java", flavor: "java", pattern: "y", flags: "", ignored: [], name: "q" },
+      ],
+      { ...pastedEnv, flags: "" },
+      1,
+    )!;
+    expect(bar.title).toBe("Pasted Java code with 2 patterns, in Java. Which one?");
+    expect(bar.offer).toBe(false);
+    expect(bar.pasted?.map((c) => [c.pattern, c.flags, c.name])).toEqual([
+      ["x", "", "p"],
+      ["y", "", "q"],
+    ]);
+  });
+
+  it("shows nothing when the code held no pattern", () => {
+    expect(pastedBar([], pastedEnv, 1)).toBeNull();
   });
 });

@@ -1,10 +1,10 @@
 // What the convert bar says and offers, worked out from plain values: the
 // offer after a flavor switch, the lines it shows, and how two engines'
 // answers compare. The conversion itself is the core's.
-import type { Conversion, ConversionInput } from "../../analysis/convert";
+import type { Conversion, ConversionInput, PastedPattern } from "../../analysis/convert";
 import type { FlavorId } from "../../catalogue";
 import type { FlavorSwitch } from "../../model/settings";
-import type { ConvertBar, ConvertCheck, ConvertExample, ShownConversion } from "../../model/state";
+import type { ConvertBar, ConvertCheck, ConvertExample, PastedChoice, ShownConversion } from "../../model/state";
 import type { Span, TestOutcome } from "../../run/protocol";
 
 export const POMSKY_TARGET_NOTICE =
@@ -184,4 +184,47 @@ function lineAndColumn(text: string, offset: number): { line: number; column: nu
     start = i + 1;
   }
   return { line, column: offset - start + 1 };
+}
+
+export const USE_PASTED_TITLE = "Put the pattern from the code in the field (Ctrl+Z undoes it)";
+
+export interface PastedEnv {
+  label(id: FlavorId): string;
+  /** The current flavor and its flags. */
+  flavor: FlavorId;
+  flags: string;
+  /** The letters of `selected` that `flavor` has, in its order. */
+  flagsOf(flavor: FlavorId, selected: string): string;
+}
+
+/** The bar offering the patterns found in pasted code; null when none was found. */
+export function pastedBar(patterns: readonly PastedPattern[], env: PastedEnv, seq: number): ConvertBar | null {
+  const first = patterns[0];
+  if (first === undefined) return null;
+  const keepG = env.flags.includes("g") ? "g" : "";
+  const pasted: PastedChoice[] = patterns.map((p) => ({
+    flavor: p.flavor,
+    pattern: p.pattern,
+    flags: env.flagsOf(p.flavor, p.flags + keepG),
+    ...(p.name !== undefined ? { name: p.name } : {}),
+  }));
+  const inFlavor = first.flavor === env.flavor ? "" : `, in ${env.label(first.flavor)}`;
+  const one = patterns.length === 1;
+  return {
+    seq,
+    title: one
+      ? `Pasted ${first.language} code. The pattern in it${inFlavor}:`
+      : `Pasted ${first.language} code with ${patterns.length} patterns${inFlavor}. Which one?`,
+    conversion: null,
+    offer: one,
+    notes: one ? first.ignored.map((name) => ({ message: `${name} has no flag here, so it is left out`, severity: "differs" as const })) : [],
+    example: { kind: "none" },
+    check: { kind: "none" },
+    pasted,
+  };
+}
+
+/** A pattern choice's button title: "Use this pattern", with the variable's name when it has one. */
+export function choiceTitle(choice: PastedChoice): string {
+  return choice.name === undefined ? "Use this pattern" : `Use this pattern (${choice.name})`;
 }
