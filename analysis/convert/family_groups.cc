@@ -251,8 +251,12 @@ void FamilyConverter::WriteInlineSwitch(const PatternNode& node, std::u16string&
 void FamilyConverter::WriteGroup(const PatternNode& node, std::u16string& out, int depth) {
   const std::u16string label = L();
   const bool has_body = !node.children.empty();
+  const bool is_lookbehind =
+      node.group_kind == GroupKind::kLookbehind || node.group_kind == GroupKind::kNegLookbehind;
   auto write_body = [&](std::u16string& into) {
+    if (is_lookbehind) ++lookbehind_depth_;
     if (has_body) Write(node.children[0], into, depth + 1);
+    if (is_lookbehind) --lookbehind_depth_;
   };
   auto close = [&](std::u16string& into) {
     if (!node.unterminated) into += u")";

@@ -188,6 +188,7 @@ class FamilyConverter {
   bool wrote_unicode_syntax_ = false;  // \u{…} or \p{…} written for javascript
   int rust_ascii_depth_ = 0;           // inside Rust's (?-u:…) or Python's (?a:…)
   bool leading_switch_ = false;        // writing a switch at the pattern's start
+  int lookbehind_depth_ = 0;           // inside a lookbehind
   // Each capturing group by number (first occurrence), and whether it may
   // take no part in a match; built on the first backreference that asks.
   struct GroupFact {

@@ -88,6 +88,9 @@ TEST(FamilyNodes, WordCharactersAndLineEnds) {
       // ICU's . with s takes \r\n as one character.
       {"pcre2", "icu", "a.", "s", "a[\\s\\S]", "s", {}},
       {"icu", "java", "a.", "s", "a(?>\\r\\n|[\\s\\S])", "s", {}},
+      {"icu", "java", "(?<=.)a", "s", "(?<=(?>\\r\\n|[\\s\\S]))a", "s", {}},
+      {"icu", "pcre2", "(?<=.)a", "s", "(?<=.)a", "s",
+       {"differs: With s, . in ICU takes \\r\\n as one character; in PCRE2 \\r and \\n are two"}},
       {"icu", "go", "a.", "s", "a.", "s",
        {"differs: With s, . in ICU takes \\r\\n as one character; in Go \\r and \\n are two"}},
       // musl's classes take every script; its [^…] with m no line break.

@@ -100,7 +100,10 @@ void FamilyConverter::Write(const PatternNode& node, std::u16string& out, int de
         return;
       }
       if (dotall && from_ == Flavor::kIcu && to_ != Flavor::kIcu) {
-        if (to_ == Flavor::kPcre2 || to_ == Flavor::kPython || to_ == Flavor::kDotnet || to_ == Flavor::kJava) {
+        // PCRE2 and Python take only fixed lengths behind.
+        const bool fixed_behind = lookbehind_depth_ > 0 && (to_ == Flavor::kPcre2 || to_ == Flavor::kPython);
+        if (!fixed_behind &&
+            (to_ == Flavor::kPcre2 || to_ == Flavor::kPython || to_ == Flavor::kDotnet || to_ == Flavor::kJava)) {
           out += u"(?>\\r\\n|[\\s\\S])";
           return;
         }
