@@ -73,3 +73,13 @@ test("a flavor switch clears the language choice", async ({ page }) => {
   await expect(code(page)).toHaveText("// Choose a language above for code using this Python pattern.");
   await expect(page.locator("#panel-code .code-check")).toBeHidden();
 });
+
+test("New picks the first language of the flavor's list", async ({ page }) => {
+  await start(page, { flavor: "dotnet", pattern: "a+", flags: "g", text: "aa" });
+  await page.locator("#code-language").selectOption("python");
+  await page.locator("#new-workspace").click();
+  // The first of .NET's own engine's languages, whatever the menu puts first.
+  const first = await page.locator("#code-language optgroup").first().locator("option").first().getAttribute("value");
+  await expect(page.locator("#code-language")).toHaveValue(first ?? "");
+  expect(first).not.toBe("python");
+});

@@ -171,6 +171,10 @@ export function createApp(deps: AppDeps): App {
     webEngine: deps.webEngine,
     storeNow: () => saver?.flush(),
     convert: convertBar,
+    firstCodeLanguage: (flavor) => {
+      const answer = deps.core.call("generateCode", { flavor: catalogue.runFlavor(flavor), pattern: "", flags: "" });
+      return answer.ok ? (answer.value.languages[0]?.id ?? "") : "";
+    },
   });
   commands.recordHistory = () => void patternHistory.record();
   let mainRun: MainRun | null = null;

@@ -5,7 +5,6 @@ import { redo, redoDepth, undo, undoDepth } from "@codemirror/commands";
 import type { Catalogue, FlavorId } from "../catalogue";
 import type { Editors } from "../editors/editors";
 import type { Action } from "../model/actions";
-import { firstCodeLanguage } from "../model/persist";
 import { projectTooLarge, snapshotOf, type WorkspaceSnapshot } from "../model/project";
 import { LARGEST_FILE_BYTES } from "../model/text-file";
 import { withoutRecent, withRecent } from "../model/recent";
@@ -27,6 +26,8 @@ export interface CommandDeps {
   storeNow(): void;
   /** The convert bar's work, when the page has one. */
   convert?: ConvertBarController;
+  /** The first language of the Code tab's list for a flavor (the core's); "" leaves the choice to the user. */
+  firstCodeLanguage?(flavor: FlavorId): string;
 }
 
 /** What New took away, for its one-step undo. */
@@ -146,7 +147,7 @@ export class Commands {
     this.applyWorkspace({ flavor: state.flavor, pattern: "", flags: "g", text: "" });
     this.deps.editors.load("replacement", "");
     this.dispatch({ type: "projectSet", project: null });
-    this.dispatch({ type: "codeLanguageSet", language: firstCodeLanguage(this.deps.catalogue.runFlavor(state.flavor)) });
+    this.dispatch({ type: "codeLanguageSet", language: this.deps.firstCodeLanguage?.(state.flavor) ?? "" });
     this.startOverSnapshot = snapshot;
     this.dispatch({ type: "newOffered", on: true });
     this.startOverToast = showToast("Started over.", { label: "Undo", run: () => this.undoStartOver() });

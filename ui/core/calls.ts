@@ -3,6 +3,7 @@
 // a compile error rather than a refusal at run time.
 import type { Conversion, ConversionInput, PastedPattern } from "../analysis/convert";
 import type { ExplainItem } from "../analysis/explain";
+import type { GeneratedCode } from "../panels/code/model";
 import type { GroupEntry, LeadingModes, ParsedPattern, PatternSummary } from "../analysis/pattern";
 import type { PackedColours, PatternLint } from "../analysis/lint";
 import type { ReplacementToken } from "../analysis/replacement";
@@ -49,6 +50,18 @@ export interface CoreCalls {
     answer: { svg: string; width: number; height: number };
   };
   convertPattern: { args: ConversionInput & { from: string; to: string }; answer: Conversion };
+  /** Code for the pattern in a language (with `language` and `operation`), and always the language menu for the flavor. */
+  generateCode: {
+    args: PatternArgs & {
+      language?: string;
+      operation?: string;
+      replacement?: string;
+      replacementEscapes?: boolean;
+      shouldMatch?: readonly string[];
+      shouldNotMatch?: readonly string[];
+    };
+    answer: GeneratedCode;
+  };
   /** Patterns in pasted source code. */
   findPastedPatterns: { args: { text: string }; answer: PastedPattern[] };
   /** Texts on which two flavors may disagree about the pattern: the convert bar's candidates for an example. */

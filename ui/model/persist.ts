@@ -210,16 +210,3 @@ export function saveWorkspace(storage: Storage | null, record: StoredWorkspace):
   writeKey(storage, WORKSPACE_KEY, JSON.stringify(record));
 }
 
-/**
- * The Code tab's first language for a run flavor: the language that runs its
- * engine, or the first of the table for flavors without one of their own.
- */
-export function firstCodeLanguage(runFlavor: string): string {
-  if (runFlavor.startsWith("cpp-")) return "cpp";
-  if (runFlavor.startsWith("posix-")) return "c";
-  const own: Record<string, string> = {
-    javascript: "javascript", python: "python", pcre2: "php", perl: "perl", ruby: "ruby", java: "java",
-    dotnet: "csharp", go: "go", rust: "rust", swift: "swift", lua: "lua", vim: "vim", emacs: "elisp", vbscript: "vba",
-  };
-  return own[runFlavor] ?? CODE_LANGUAGES[0];
-}

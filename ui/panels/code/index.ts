@@ -4,6 +4,7 @@
 // converted pattern is run on the test text in that engine by a side runner
 // of the tab's own, to say whether it finds the same matches.
 import type { Text } from "@codemirror/state";
+import type { CoreArgs } from "../../core/calls";
 import type { Tests } from "../../model/documents";
 import type { CodeOperation, ShownRun } from "../../model/state";
 import { SideRunner } from "../../run/side-runner";
@@ -164,7 +165,7 @@ class CodeView {
       this.checkHidden = false;
       this.lastKey = key;
     }
-    const request: Record<string, unknown> = {
+    const request: CoreArgs<"generateCode"> = {
       flavor: catalogue.runFlavor(slice.flavor),
       pattern,
       flags: slice.flags,
@@ -180,9 +181,9 @@ class CodeView {
       request.shouldMatch = slice.tests.match;
       request.shouldNotMatch = slice.tests.noMatch;
     }
-    const answer = core.callByName("generateCode", request);
+    const answer = core.call("generateCode", request);
     if (!answer.ok) throw new Error(answer.error);
-    const generated = answer.value as GeneratedCode;
+    const generated = answer.value;
     this.generated = chosen ? generated : null;
     this.drawMenu(generated, slice, flavorLabel);
     for (const [id, button] of this.radios) {
