@@ -1,7 +1,7 @@
 // Builds the page into build/page: the bundled scripts, the skeleton, the style
 // sheet and the analysis core. quilvex-serve serves this folder as it is.
 import { build } from "esbuild";
-import { copyFileSync, mkdirSync, readdirSync, readFileSync, writeFileSync } from "node:fs";
+import { copyFileSync, mkdirSync, readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join, relative } from "node:path";
 import { fileURLToPath } from "node:url";
 
@@ -10,6 +10,9 @@ const root = join(dirname(fileURLToPath(import.meta.url)), "..");
 // page changes side by side without overwriting each other's page.
 const out = process.env.QUILVEX_PAGE_OUT ? join(root, process.env.QUILVEX_PAGE_OUT) : join(root, "build", "page");
 mkdirSync(join(out, "assets"), { recursive: true });
+// Chunk names carry a hash of their content: clear the last build's, or the
+// window's resource list would keep every chunk ever built.
+rmSync(join(out, "assets", "chunks"), { recursive: true, force: true });
 
 await build({
   entryPoints: {
@@ -19,6 +22,10 @@ await build({
   outdir: join(out, "assets"),
   bundle: true,
   format: "esm",
+  // What is loaded by dynamic import (the code highlighter's grammars) goes
+  // to chunks of its own, fetched only when asked for.
+  splitting: true,
+  chunkNames: "chunks/[name]-[hash]",
   target: "es2022",
   minify: process.env.QUILVEX_PAGE_DEBUG ? false : true,
   sourcemap: "linked",

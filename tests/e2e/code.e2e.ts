@@ -83,3 +83,30 @@ test("New picks the first language of the flavor's list", async ({ page }) => {
   await expect(page.locator("#code-language")).toHaveValue(first ?? "");
   expect(first).not.toBe("python");
 });
+
+test("Python code is highlighted in both themes, readable in each, and Copy still gives the plain code", async ({ page, context }) => {
+  await context.grantPermissions(["clipboard-read", "clipboard-write"]);
+  await start(page, { flavor: "python", pattern: "(?P<y>\\d{4})", flags: "", text: "Born 1984" });
+  await page.locator("#code-language").selectOption("python");
+  const tokens = code(page).locator("code.highlighted span");
+  await expect(tokens.first()).toBeAttached();
+  const plain = await page.evaluate(() => document.querySelector("#panel-code .code-text code")?.textContent ?? "");
+  expect(plain).toContain("import re");
+
+  const colourOf = (text: string) =>
+    tokens.filter({ hasText: new RegExp(`^${text}$`) }).first().evaluate((node) => getComputedStyle(node).color);
+  const colours: Record<string, string> = {};
+  for (const theme of ["light", "dark"]) {
+    await page.evaluate((value) => document.documentElement.setAttribute("data-theme", value), theme);
+    colours[theme] = await colourOf("import");
+    const text = await code(page).evaluate((node) => getComputedStyle(node).color);
+    // A keyword stands out from the plain text, in a colour of its theme.
+    expect(colours[theme], theme).not.toBe(text);
+    const { violations } = await new AxeBuilder({ page }).include("#panel-code").analyze();
+    expect(violations.filter((v) => v.impact === "serious" || v.impact === "critical"), theme).toEqual([]);
+  }
+  expect(colours.light).not.toBe(colours.dark);
+
+  await page.getByRole("button", { name: "Copy" }).click();
+  expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(plain);
+});

@@ -10,6 +10,7 @@ import type { CodeOperation, ShownRun } from "../../model/state";
 import { SideRunner } from "../../run/side-runner";
 import type { Panel, PanelContext } from "../panel";
 import { escapesSwitchState } from "../toolbar/model";
+import { CodeHighlighter, type HighlightedLines } from "./highlight";
 import {
   type CheckLine,
   compareRuns,
@@ -94,6 +95,10 @@ class CodeView {
   private runner: SideRunner | null = null;
   private checkGeneration = 0;
   private checked: { key: string; shown: ShownRun } | null = null;
+  private readonly highlighter = new CodeHighlighter();
+  /** The language and text the code element shows, so a rendering with the same code leaves it (and its colours) alone. */
+  private shownCode = "";
+  private codeGeneration = 0;
 
   constructor(
     private readonly host: HTMLElement,
@@ -151,6 +156,7 @@ class CodeView {
 
   destroy(): void {
     this.checkGeneration++;
+    this.codeGeneration++;
     this.runner?.destroy();
     this.host.replaceChildren();
   }
@@ -191,11 +197,39 @@ class CodeView {
       button.setAttribute("aria-checked", String(on));
       button.tabIndex = on ? 0 : -1;
     }
-    if (pattern === "") this.code.textContent = NO_PATTERN;
-    else if (slice.language === "") this.code.textContent = noLanguageText(flavorLabel);
-    else this.code.textContent = generated.code ?? "";
+    if (pattern === "") this.showCode(NO_PATTERN, "");
+    else if (slice.language === "") this.showCode(noLanguageText(flavorLabel), "");
+    else this.showCode(generated.code ?? "", slice.language);
     this.copy.disabled = !chosen;
     this.drawNotes(chosen ? (generated.notes ?? []) : []);
+  }
+
+  /** Shows the code as plain text at once, then in colour once the highlighter answers, if nothing newer was shown meanwhile. */
+  private showCode(text: string, language: string): void {
+    const key = JSON.stringify([language, text]);
+    if (key === this.shownCode) return;
+    this.shownCode = key;
+    this.code.classList.remove("highlighted");
+    this.code.textContent = text;
+    const generation = ++this.codeGeneration;
+    if (language === "") return;
+    void this.highlighter.highlight(text, language).then((lines) => {
+      if (lines && generation === this.codeGeneration) this.drawHighlighted(lines);
+    });
+  }
+
+  private drawHighlighted(lines: HighlightedLines): void {
+    const nodes: Node[] = [];
+    lines.forEach((line, index) => {
+      if (index > 0) nodes.push(document.createTextNode("\n"));
+      for (const token of line) {
+        const span = el("span", undefined, token.text);
+        for (const [name, value] of Object.entries(token.style)) span.style.setProperty(name, value);
+        nodes.push(span);
+      }
+    });
+    this.code.classList.add("highlighted");
+    this.code.replaceChildren(...nodes);
   }
 
   private drawMenu(generated: GeneratedCode, slice: CodeSlice, flavorLabel: string): void {
