@@ -110,3 +110,29 @@ test("Python code is highlighted in both themes, readable in each, and Copy stil
   await page.getByRole("button", { name: "Copy" }).click();
   expect(await page.evaluate(() => navigator.clipboard.readText())).toBe(plain);
 });
+
+test("a language chosen while the last one's colours are on their way shows its own code, coloured", async ({ page }) => {
+  await start(page, { flavor: "pcre2", pattern: "a+", flags: "g", text: "aa" });
+  // Python's grammar is held back until Go's code has been coloured.
+  let release = () => {};
+  const held = new Promise<void>((resolve) => (release = resolve));
+  await page.route(/\/chunks\/python-[^/]*\.js$/, async (route) => {
+    await held;
+    await route.continue();
+  });
+  await page.locator("#code-language").selectOption("python");
+  await page.locator("#code-language").selectOption("go");
+  await expect(code(page).locator("code.highlighted span").first()).toBeAttached();
+  const arrived = page.waitForResponse(/\/chunks\/python-[^/]*\.js$/);
+  release();
+  await arrived;
+  // Nothing shows that late colours were dropped: give them the time to land wrongly.
+  await page.waitForTimeout(300);
+  await expect(code(page).locator("code.highlighted span").first()).toBeAttached();
+  await expect(code(page)).toContainText("regexp.MustCompile(`a+`)");
+  await expect(code(page)).not.toContainText("import re");
+  // Back to a grammar already loaded: the colours come again.
+  await page.locator("#code-language").selectOption("python");
+  await expect(code(page)).toContainText("import re");
+  await expect(code(page).locator("code.highlighted span").first()).toBeAttached();
+});

@@ -58,7 +58,8 @@ describe("CodeHighlighter", () => {
       const colours = new Set(lines!.flat().map((token) => token.style["--shiki-light"]));
       expect(colours.size, language).toBeGreaterThan(1);
     }
-  });
+    // Emacs Lisp's grammar is large: compiling it takes seconds on a busy machine.
+  }, 60_000);
 
   it("leaves the plain text (null) for a language without a grammar, loading nothing", async () => {
     const { loads, highlighter } = counted();
@@ -130,5 +131,5 @@ describe("the generator's code in every language", () => {
         }
       }
     }
-  }, 60_000);
+  }, 120_000);
 });

@@ -87,6 +87,10 @@ export class CodeHighlighter {
         lang: grammar,
         themes: { light: "github-light-default", dark: "github-dark-default" },
         defaultColor: false,
+        // A grammar's rules are compiled the first time a line meets them, which on a
+        // busy machine can take longer than Shiki's half second, and a line cut short
+        // loses its colours; the limit stays only to stop a grammar that never ends.
+        tokenizeTimeLimit: 5_000,
       });
       const lines = tokens.map((line) => line.map((token) => ({ text: token.content, style: token.htmlStyle ?? {} })));
       // The highlighted form stands in for the plain text, so it must be the very same text.
