@@ -74,7 +74,8 @@ test("with “convert” the switch converts at once and the check line proves i
 test("with “keep” a switch shows nothing", async ({ page }) => {
   await start(page, { flavorSwitch: "keep" });
   await page.locator("#flavor").selectOption("python");
-  await expect(page.locator("#status")).toContainText("ms", engineLoad);
+  // Python's re answers: it refuses the PCRE2 spelling, which stays as written.
+  await expect(page.locator("#error")).toBeVisible(engineLoad);
   await expect(bar(page)).toBeHidden();
   expect(await editorText(page, "pattern")).toBe("(?<y>\\d{4})");
 });
