@@ -6,6 +6,22 @@
 
 namespace qx::convert::bridge {
 
+bool IsCapture(const tree::PatternNode& node) {
+  return node.type == tree::NodeType::kGroup &&
+         (node.group_kind == tree::GroupKind::kCapture || node.group_kind == tree::GroupKind::kNamed);
+}
+
+bool IsLookaround(const tree::PatternNode& node) {
+  if (node.type != tree::NodeType::kGroup) return false;
+  switch (node.group_kind) {
+    case tree::GroupKind::kLookahead:
+    case tree::GroupKind::kNegLookahead:
+    case tree::GroupKind::kLookbehind:
+    case tree::GroupKind::kNegLookbehind: return true;
+    default: return false;
+  }
+}
+
 using tree::NodeType;
 using tree::PatternNode;
 

@@ -110,6 +110,11 @@ void Walk(const tree::PatternNode& root,
 [[nodiscard]] bool BeginsWithWordChar(const tree::PatternNode* node);
 [[nodiscard]] bool EndsWithWordChar(const tree::PatternNode* node);
 
+// A capturing group, numbered or named.
+[[nodiscard]] bool IsCapture(const tree::PatternNode& node);
+// A lookahead or lookbehind, positive or negative.
+[[nodiscard]] bool IsLookaround(const tree::PatternNode& node);
+
 // The message of the first error node in walk order, if any.
 [[nodiscard]] std::optional<std::u16string> FirstErrorMessage(const tree::PatternNode& root);
 

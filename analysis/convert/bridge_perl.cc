@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/convert/bridge_common.h"
 #include "analysis/tree/parse_pattern.h"
 
 namespace qx::convert::bridge {
@@ -20,17 +21,6 @@ using tree::PatternNode;
 namespace {
 
 constexpr NoteSeverity kDiffers = NoteSeverity::kDiffers;
-
-bool IsCapture(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kCapture || n.group_kind == GroupKind::kNamed);
-}
-
-bool IsLookaround(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kLookahead || n.group_kind == GroupKind::kNegLookahead ||
-          n.group_kind == GroupKind::kLookbehind || n.group_kind == GroupKind::kNegLookbehind);
-}
 
 std::u16string HexEscape(char32_t c) {
   std::u16string h = Hex(static_cast<std::uint32_t>(c));

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/convert/bridge_common.h"
 #include "analysis/convert/bridge_perl.h"
 #include "analysis/tree/parse_pattern.h"
 
@@ -21,17 +22,6 @@ using tree::PatternNode;
 namespace {
 
 constexpr NoteSeverity kDiffers = NoteSeverity::kDiffers;
-
-bool IsCapture(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kCapture || n.group_kind == GroupKind::kNamed);
-}
-
-bool IsLookaround(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kLookahead || n.group_kind == GroupKind::kNegLookahead ||
-          n.group_kind == GroupKind::kLookbehind || n.group_kind == GroupKind::kNegLookbehind);
-}
 
 std::u16string_view AsciiSet(char16_t lower) {
   switch (lower) {

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <string>
 
+#include "analysis/convert/bridge_common.h"
 #include "analysis/convert/bridge_perl.h"
 #include "analysis/tree/parse_pattern.h"
 
@@ -32,17 +33,6 @@ const char kWholeCharacters[] =
 const char kLineAnchors[] =
     "With m, Swift’s ^ and $ know every line break (\\r, \\u2028 too); PCRE2’s only \\n";
 const char kDot[] = "Swift’s . takes no line break of any kind (\\r, \\u2028 too); PCRE2’s . only not \\n";
-
-bool IsCapture(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kCapture || n.group_kind == GroupKind::kNamed);
-}
-
-bool IsLookaround(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kLookahead || n.group_kind == GroupKind::kNegLookahead ||
-          n.group_kind == GroupKind::kLookbehind || n.group_kind == GroupKind::kNegLookbehind);
-}
 
 std::u16string LowerHex(char32_t c) {
   std::u16string h = Hex(static_cast<std::uint32_t>(c));

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis/convert/bridge_common.h"
 #include "analysis/tree/parse_pattern.h"
 
 namespace qx::convert::bridge {
@@ -33,11 +34,6 @@ void WriteChar(std::u16string& out, char32_t c, bool in_class) {
   const std::u16string_view specials = in_class ? u"\\]^-[" : u"\\^$.|?*+()[]{}/";
   if (c < 0x80 && specials.find(static_cast<char16_t>(c)) != std::u16string_view::npos) out += u'\\';
   AppendCodePoint(out, c);
-}
-
-bool IsCapture(const PatternNode& n) {
-  return n.type == NodeType::kGroup &&
-         (n.group_kind == GroupKind::kCapture || n.group_kind == GroupKind::kNamed);
 }
 
 class VbscriptToJs {

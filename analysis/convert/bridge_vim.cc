@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "analysis/convert/bridge_common.h"
 #include "analysis/convert/bridge_vim.h"
 #include "analysis/readers/vim_reader.h"
 
@@ -14,11 +15,6 @@ using tree::PatternNode;
 namespace {
 
 constexpr NoteSeverity kDiffers = NoteSeverity::kDiffers;
-
-bool IsCapture(const PatternNode& node) {
-  return node.type == NodeType::kGroup &&
-         (node.group_kind == GroupKind::kCapture || node.group_kind == GroupKind::kNamed);
-}
 
 // The capture groups that may not take part in a match: those inside an
 // alternative or an optional part.

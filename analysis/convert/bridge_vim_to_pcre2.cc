@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "analysis/convert/bridge_common.h"
 #include "analysis/convert/bridge_equivalence.h"
 #include "analysis/convert/bridge_vim.h"
 #include "analysis/readers/vim_reader.h"
@@ -93,19 +94,6 @@ void WriteChar(std::u16string& out, char32_t c, bool in_class) {
     out += u'\\';
   }
   AppendCodePoint(out, c);
-}
-
-bool IsLookaround(const PatternNode& node) {
-  if (node.type != NodeType::kGroup) return false;
-  switch (node.group_kind) {
-    case GroupKind::kLookahead:
-    case GroupKind::kNegLookahead:
-    case GroupKind::kLookbehind:
-    case GroupKind::kNegLookbehind:
-      return true;
-    default:
-      return false;
-  }
 }
 
 class VimToPcre2 {
