@@ -13,6 +13,7 @@ import {
   patternLine,
   POMSKY_TARGET_NOTICE,
   replacementLine,
+  shown,
 } from "./model";
 
 const labels: Record<string, string> = { pcre2: "PCRE2", python: "Python", javascript: "JavaScript", "pomsky-pcre2": "Pomsky (PCRE2)" };
@@ -134,6 +135,15 @@ describe("findExample", () => {
 
   it("finds none when every outcome agrees", () => {
     expect(findExample(["a", "b"], [null, { start: 0, end: 1 }], [null, { start: 0, end: 1 }])).toBeNull();
+  });
+
+  it.each([
+    ["a line separator", "a\u2028a", "a\\u2028a"],
+    ["a next-line control", "x\u0085", "x\\u0085"],
+    ["a no-break space", "1\u00a02", "1\\u00a02"],
+    ["letters of other scripts stay as they are", "é٣ß", "é٣ß"],
+  ])("shows %s so it can be seen", (_name, text, expected) => {
+    expect(shown(text)).toBe(expected);
   });
 
   it("writes the example with control characters visible", () => {

@@ -104,9 +104,15 @@ export function replacementLine(conversion: ShownConversion): string | null {
   return `→ ${result.replacement}`;
 }
 
-/** A text as a JSON string without its quotes: control characters and line breaks made visible. */
+/**
+ * A text as a JSON string without its quotes: control characters and line
+ * breaks made visible, and so are the characters that draw as nothing or as
+ * a plain space (the C1 controls, Unicode's line separators and spaces).
+ */
 export function shown(text: string): string {
-  return JSON.stringify(text).slice(1, -1);
+  return JSON.stringify(text)
+    .slice(1, -1)
+    .replace(/[\u0080-\u00a0\u1680\u2000-\u200f\u2028-\u202f\u205f\u3000\ufeff]/g, (c) => `\\u${c.charCodeAt(0).toString(16).padStart(4, "0")}`);
 }
 
 const quoted = (text: string | null) => (text === null ? "nothing" : `“${shown(text)}”`);
